@@ -1,0 +1,50 @@
+// Scenarios: a panel of gauges driven step by step from a JSON file.
+//
+// {"panel": [gauge names, loaded in this order],
+//  "outside": {name: start value} (names owned by gauges outside this system),
+//  "sound_module": true|false,
+//  "steps": [{"set": {...}}, {"frames": N}, {"click": {...}}, {"write": {...}},
+//            {"load": G}, {"unload": G}, {"dump": "label"}, ...]}
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/panel.h"
+
+namespace host {
+
+struct ScenarioContext {
+  Panel& panel;
+  std::ostream& out;
+};
+
+using StepAction = std::function<void(ScenarioContext&)>;
+// Reads a step's argument; `where` names the step for messages ("step 3").
+using StepParser = std::function<StepAction(const nlohmann::json& argument, const std::string& where)>;
+
+// Other parts of the host (drawing, recording) add their own steps.
+void add_scenario_step(const std::string& key, StepParser parser);
+
+struct Scenario {
+  std::vector<std::string> panel;
+  std::vector<std::pair<std::string, std::int32_t>> outside;
+  bool sound_module = true;
+  std::vector<StepAction> steps;
+};
+
+// Checks the whole scenario before anything runs; throws host::Error.
+Scenario parse_scenario(const nlohmann::json& document);
+Scenario read_scenario_file(const std::string& path);
+
+void run_scenario(const Scenario& scenario, const std::filesystem::path& modules_dir, std::ostream& out);
+
+// Reads one token value in the form the token takes (number, BCD integer,
+// text); throws host::Error naming the token and the expected form.
+void set_token(SimVariables& sim, const std::string& token, const nlohmann::json& value);
+
+}  // namespace host

@@ -1,0 +1,245 @@
+#include "host/scenario.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <ostream>
+
+#include "host/error.h"
+#include "host/json_report.h"
+
+namespace host {
+namespace {
+
+using nlohmann::json;
+
+std::map<std::string, StepParser>& step_parsers();
+
+std::string describe(const json& v) {
+  std::string s = v.dump();
+  return s.size() > 40 ? s.substr(0, 37) + "..." : s;
+}
+
+std::uint32_t parse_token_number(const std::string& key) {
+  std::uint32_t token = 0;
+  auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), token);
+  if (ec != std::errc() || end != key.data() + key.size() || key.empty())
+    throw Error("'" + key + "' is not a token number");
+  if (!find_token(token)) throw Error("unknown token " + key + " (no gauge reads it)");
+  return token;
+}
+
+double parse_number(const std::string& token, const json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) {
+    const auto s = v.get<std::string>();
+    if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
+    if (s == "inf") return std::numeric_limits<double>::infinity();
+    if (s == "-inf") return -std::numeric_limits<double>::infinity();
+  }
+  throw Error("token " + token + " takes a number (or \"nan\", \"inf\", \"-inf\"), not " + describe(v));
+}
+
+std::uint32_t parse_integer(const std::string& token, const json& v) {
+  if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) {
+    const auto n = v.get<std::uint64_t>();
+    if (n <= 0xFFFFFFFFull) return static_cast<std::uint32_t>(n);
+  } else if (v.is_string()) {
+    const auto s = v.get<std::string>();
+    std::uint32_t n = 0;
+    if (s.size() > 2 && (s.starts_with("0x") || s.starts_with("0X"))) {
+      auto [end, ec] = std::from_chars(s.data() + 2, s.data() + s.size(), n, 16);
+      if (ec == std::errc() && end == s.data() + s.size()) return n;
+    }
+  }
+  throw Error("token " + token + " takes a 32-bit integer or a \"0x...\" string, not " + describe(v));
+}
+
+std::int32_t parse_word(const std::string& what, const json& v) {
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    if (n >= std::numeric_limits<std::int32_t>::min() && n <= 0xFFFFFFFFll)
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+  }
+  throw Error(what + " takes a 32-bit integer, not " + describe(v));
+}
+
+int parse_count(const std::string& what, const json& v, int minimum) {
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    if (n >= minimum && n <= 10'000'000) return static_cast<int>(n);
+  }
+  throw Error(what + " takes a whole number from " + std::to_string(minimum) + " to 10000000, not " + describe(v));
+}
+
+std::string parse_name(const std::string& what, const json& v) {
+  if (!v.is_string() || v.get<std::string>().empty()) throw Error(what + " takes a gauge name, not " + describe(v));
+  return v.get<std::string>();
+}
+
+const json& require_object(const std::string& what, const json& v) {
+  if (!v.is_object()) throw Error(what + " takes an object, not " + describe(v));
+  return v;
+}
+
+StepAction parse_set(const json& arg, const std::string& where) {
+  require_object(where + " (set)", arg);
+  // Check every value now; apply them all when the step runs.
+  SimVariables probe;
+  for (const auto& [key, value] : arg.items()) set_token(probe, key, value);
+  return [arg](ScenarioContext& c) {
+    for (const auto& [key, value] : arg.items()) set_token(c.panel.sim(), key, value);
+  };
+}
+
+StepAction parse_frames(const json& arg, const std::string& where) {
+  const int n = parse_count(where + " (frames)", arg, 0);
+  return [n](ScenarioContext& c) { c.panel.frames(n); };
+}
+
+StepAction parse_click(const json& arg, const std::string& where) {
+  const std::string what = where + " (click)";
+  require_object(what, arg);
+  for (const auto& [key, value] : arg.items())
+    if (key != "gauge" && key != "area" && key != "repeat" && key != "x" && key != "y")
+      throw Error(what + ": unknown field '" + key + "'");
+  if (!arg.contains("gauge")) throw Error(what + " needs a \"gauge\"");
+  const std::string gauge = parse_name(what + " gauge", arg["gauge"]);
+  if (arg.contains("area")) {
+    if (arg.contains("x") || arg.contains("y")) throw Error(what + " takes an area or a point, not both");
+    const int area = parse_count(what + " area", arg["area"], 1);
+    const int repeat = arg.contains("repeat") ? parse_count(what + " repeat", arg["repeat"], 1) : 1;
+    return [=](ScenarioContext& c) { c.panel.click_area(gauge, area, repeat); };
+  }
+  if (!arg.contains("x") || !arg.contains("y")) throw Error(what + " needs an \"area\" or both \"x\" and \"y\"");
+  const int x = parse_word(what + " x", arg["x"]);
+  const int y = parse_word(what + " y", arg["y"]);
+  return [=](ScenarioContext& c) { c.panel.click_point(gauge, x, y); };
+}
+
+StepAction parse_write(const json& arg, const std::string& where) {
+  require_object(where + " (write)", arg);
+  std::vector<std::pair<std::string, std::int32_t>> writes;
+  for (const auto& [name, value] : arg.items()) writes.emplace_back(name, parse_word(where + " name '" + name + "'", value));
+  return [writes](ScenarioContext& c) {
+    for (const auto& [name, value] : writes) c.panel.write_named(name, value);
+  };
+}
+
+StepAction parse_load(const json& arg, const std::string& where) {
+  const std::string gauge = parse_name(where + " (load)", arg);
+  return [gauge](ScenarioContext& c) { c.panel.load(gauge); };
+}
+
+StepAction parse_unload(const json& arg, const std::string& where) {
+  const std::string gauge = parse_name(where + " (unload)", arg);
+  return [gauge](ScenarioContext& c) { c.panel.unload(gauge); };
+}
+
+StepAction parse_dump(const json& arg, const std::string& where) {
+  if (!arg.is_string()) throw Error(where + " (dump) takes a label, not " + describe(arg));
+  const std::string label = arg.get<std::string>();
+  return [label](ScenarioContext& c) { c.out << dump_json(c.panel, label).dump() << '\n' << std::flush; };
+}
+
+std::map<std::string, StepParser>& step_parsers() {
+  static std::map<std::string, StepParser> parsers = {
+      {"set", parse_set},       {"frames", parse_frames}, {"click", parse_click}, {"write", parse_write},
+      {"load", parse_load},     {"unload", parse_unload}, {"dump", parse_dump},
+  };
+  return parsers;
+}
+
+}  // namespace
+
+void add_scenario_step(const std::string& key, StepParser parser) { step_parsers()[key] = std::move(parser); }
+
+void set_token(SimVariables& sim, const std::string& key, const json& value) {
+  const std::uint32_t token = parse_token_number(key);
+  switch (find_token(token)->form) {
+    case TokenForm::number:
+      sim.set_number(token, parse_number(key, value));
+      break;
+    case TokenForm::integer:
+      sim.set_integer(token, parse_integer(key, value));
+      break;
+    case TokenForm::text:
+      if (value.is_null())
+        sim.set_text(token, std::nullopt);
+      else if (value.is_string())
+        sim.set_text(token, value.get<std::string>());
+      else
+        throw Error("token " + key + " takes a text or null, not " + describe(value));
+      break;
+  }
+}
+
+Scenario parse_scenario(const json& doc) {
+  if (!doc.is_object()) throw Error("a scenario is a JSON object");
+  for (const auto& [key, value] : doc.items())
+    if (key != "panel" && key != "outside" && key != "sound_module" && key != "steps")
+      throw Error("unknown scenario field '" + key + "'");
+  Scenario s;
+  if (doc.contains("panel")) {
+    if (!doc["panel"].is_array()) throw Error("\"panel\" takes a list of gauge names");
+    for (const json& g : doc["panel"]) s.panel.push_back(parse_name("\"panel\"", g));
+  }
+  if (doc.contains("outside")) {
+    require_object("\"outside\"", doc["outside"]);
+    for (const auto& [name, value] : doc["outside"].items())
+      s.outside.emplace_back(name, parse_word("outside name '" + name + "'", value));
+  }
+  if (doc.contains("sound_module")) {
+    if (!doc["sound_module"].is_boolean()) throw Error("\"sound_module\" takes true or false");
+    s.sound_module = doc["sound_module"].get<bool>();
+  }
+  if (doc.contains("steps")) {
+    if (!doc["steps"].is_array()) throw Error("\"steps\" takes a list of steps");
+    std::size_t n = 0;
+    for (const json& step : doc["steps"]) {
+      const std::string where = "step " + std::to_string(++n);
+      if (!step.is_object() || step.size() != 1) throw Error(where + " must be an object with one key");
+      const auto& [key, arg] = *step.items().begin();
+      auto it = step_parsers().find(key);
+      if (it == step_parsers().end()) throw Error(where + ": unknown step '" + key + "'");
+      try {
+        s.steps.push_back(it->second(arg, where));
+      } catch (const json::exception& e) {
+        throw Error(where + ": " + e.what());
+      }
+    }
+  }
+  return s;
+}
+
+Scenario read_scenario_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw Error("cannot read scenario " + path);
+  json doc;
+  try {
+    doc = json::parse(in);
+  } catch (const json::parse_error& e) {
+    throw Error("scenario " + path + " is not valid JSON: " + e.what());
+  }
+  return parse_scenario(doc);
+}
+
+void run_scenario(const Scenario& scenario, const std::filesystem::path& modules_dir, std::ostream& out) {
+  Panel panel({.modules_dir = modules_dir, .sound_module = scenario.sound_module});
+  for (const auto& [name, value] : scenario.outside) panel.add_outside_name(name, value);
+  for (const std::string& g : scenario.panel) panel.load(g);
+  ScenarioContext context{panel, out};
+  std::size_t n = 0;
+  for (const StepAction& step : scenario.steps) {
+    ++n;
+    try {
+      step(context);
+    } catch (const Error& e) {
+      throw Error("step " + std::to_string(n) + ": " + e.what());
+    }
+  }
+}
+
+}  // namespace host

@@ -10,7 +10,15 @@ function(add_gauge name)
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIRECTORY})
   if(WIN32)
+    # The simulator's module: exports ImportTable and Linkage only, imports
+    # only system DLLs, carries its own C and C++ support code.
     set_target_properties(${name} PROPERTIES SUFFIX ".gau")
+    if(GAUGE_WIN32_OUTPUT_DIRECTORY)
+      set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${GAUGE_WIN32_OUTPUT_DIRECTORY})
+    endif()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/win32/gauge.def)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s)
+    target_link_libraries(${name} PRIVATE winmm)
   else()
     set_target_properties(${name} PROPERTIES SUFFIX ".so"
       BUILD_RPATH "\$ORIGIN/../lib" INSTALL_RPATH "\$ORIGIN/../lib")

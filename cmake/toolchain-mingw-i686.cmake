@@ -1,0 +1,16 @@
+# Cross build of the gauge modules as 32-bit Windows libraries with
+# Debian's mingw-w64 i686 compilers. The win32 thread-model variant is
+# preferred: it needs no winpthread DLL.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(GAUGE_MINGW_TRIPLE i686-w64-mingw32)
+find_program(CMAKE_C_COMPILER NAMES ${GAUGE_MINGW_TRIPLE}-gcc-win32 ${GAUGE_MINGW_TRIPLE}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${GAUGE_MINGW_TRIPLE}-g++-win32 ${GAUGE_MINGW_TRIPLE}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${GAUGE_MINGW_TRIPLE}-windres REQUIRED)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${GAUGE_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

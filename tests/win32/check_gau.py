@@ -79,20 +79,26 @@ def source_gauges(source_dir):
     return names
 
 
-def read_bitmap_list(path):
-    """{id: (width, height)} from resources/<Name>/bitmaps.txt: per line an
-    identifier (0x.. or decimal) and a WIDTHxHEIGHT size; # starts a comment."""
+def read_bitmap_list(path, seen=None):
+    """{id: (width, height)} from a gauge's bitmap list: lines
+    '<id hex> <width> <height> <source>' and 'include <list>'; # comments."""
+    seen = set() if seen is None else seen
+    path = os.path.abspath(path)
+    if path in seen:
+        raise ValueError("%s: included twice" % path)
+    seen.add(path)
     out = {}
-    with open(path) as f:
-        for line in f:
-            line = line.split("#", 1)[0].strip()
-            if not line:
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            fields = line.split("#", 1)[0].split()
+            if not fields:
                 continue
-            ident = int(line.split()[0].rstrip(",:"), 0)
-            size = re.search(r"(\d+)\s*[xX]\s*(\d+)", line[len(line.split()[0]):])
-            if not size:
-                raise ValueError("%s: no WIDTHxHEIGHT on line %r" % (path, line))
-            out[ident] = (int(size.group(1)), int(size.group(2)))
+            if fields[0] == "include" and len(fields) == 2:
+                out.update(read_bitmap_list(os.path.join(os.path.dirname(path), fields[1]), seen))
+                continue
+            if len(fields) != 4:
+                raise ValueError("%s:%d: not '<id hex> <width> <height> <source>'" % (path, number))
+            out[int(fields[0], 16)] = (int(fields[1]), int(fields[2]))
     return out
 
 

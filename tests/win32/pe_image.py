@@ -82,6 +82,13 @@ class PeImage:
         out[:avail] = self.data[s.raw_ptr + start:s.raw_ptr + start + avail]
         return bytes(out)
 
+    def file_offset(self, rva):
+        """Where the byte at rva is stored in the file (None if it has no file data)."""
+        s = self.section_of(rva)
+        if s is None or rva - s.rva >= s.raw_size:
+            return None
+        return s.raw_ptr + rva - s.rva
+
     def u32(self, rva):
         return struct.unpack("<I", self.read(rva, 4))[0]
 

@@ -11,10 +11,10 @@ fi
 src=$(cd "$(dirname "$0")/../.." && pwd)
 mkdir -p "$1"
 native=$(cd "$1" && pwd)
-jobs=${GAUGE_BUILD_JOBS:-3}
+jobs=${GAUGE_BUILD_JOBS:-$(nproc)}
 
 cd "$src"
-cmake --preset win32 -B "$native/win32-cross" \
+cmake --preset win32 -B "$native/win32-cross" --no-warn-unused-cli \
   -DGAUGE_WIN32_OUTPUT_DIRECTORY="$native/win32" \
   -DGAUGES_NATIVE_BUILD_DIR="$native"
 cmake --build "$native/win32-cross" -j "$jobs"

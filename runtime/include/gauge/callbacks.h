@@ -114,6 +114,21 @@ UINT32 GAUGE_CALL key_event(PIXPOINT*, UINT32) {
   return 0;
 }
 
+// Shape 3: a state word picks the event, WhileZero while it is 0, WhileSet
+// for any other value.
+template <const UINT32& Word, UINT32 WhileZero, UINT32 WhileSet>
+UINT32 GAUGE_CALL key_event_by_word(PIXPOINT*, UINT32) {
+  send_key_event(Word == 0 ? WhileZero : WhileSet);
+  return 0;
+}
+
+// Shape 3, second form: the event is sent only while the word is 0.
+template <const UINT32& Word, UINT32 EventId>
+UINT32 GAUGE_CALL key_event_while_zero(PIXPOINT*, UINT32) {
+  if (Word == 0) send_key_event(EventId);
+  return 0;
+}
+
 // Shape 4 (older generation): toggle, then start a sound file.
 template <UINT32& Word, const char* SoundPath>
 UINT32 GAUGE_CALL toggle_with_sound(PIXPOINT*, UINT32) {

@@ -40,6 +40,20 @@ inline FLOAT64 show_text_if(ELEMENT_HEADER* element, bool shown, FLOAT32 narrowe
   return 0.0;
 }
 
+// Ready-made string callbacks: the element's narrowed source value in a
+// fixed format (a label idiom or a number), always shown or shown under the
+// gauge's condition. Format is a named char array of the gauge.
+template <const char* Format>
+FLOAT64 GAUGE_CALL formatted(ELEMENT_HEADER* element) {
+  return show_text(element, narrow(source_value(element)), Format);
+}
+
+template <bool (*Shown)(), const char* Format>
+FLOAT64 GAUGE_CALL formatted_shown_if(ELEMENT_HEADER* element) {
+  const FLOAT32 value = narrow(source_value(element));
+  return show_text_if(element, Shown(), value, Format);
+}
+
 // Older generation: no flag changes; the value, computed in single
 // precision, is formatted and returned.
 inline FLOAT64 older_text(ELEMENT_HEADER* element, FLOAT32 value, const char* format) {

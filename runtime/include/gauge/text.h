@@ -54,13 +54,6 @@ FLOAT64 GAUGE_CALL formatted_shown_if(ELEMENT_HEADER* element) {
   return show_text_if(element, Shown(), value, Format);
 }
 
-// A string that shows its own source value with a fixed numeric format,
-// always shown. `Format` is a static char array of the gauge.
-template <const char* Format>
-FLOAT64 GAUGE_CALL source_text(ELEMENT_HEADER* element) {
-  return show_text(element, narrow(source_value(element)), Format);
-}
-
 // Older generation: no flag changes; the value, computed in single
 // precision, is formatted and returned.
 inline FLOAT64 older_text(ELEMENT_HEADER* element, FLOAT32 value, const char* format) {

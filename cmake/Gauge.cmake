@@ -3,6 +3,7 @@
 function(add_gauge name)
   add_library(${name} MODULE ${ARGN})
   target_link_libraries(${name} PRIVATE gauge_runtime)
+  target_compile_options(${name} PRIVATE ${GAUGE_CODE_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/gauges)
   set_target_properties(${name} PROPERTIES
     PREFIX ""

@@ -85,6 +85,13 @@ FLOAT64 GAUGE_CALL bright_clamped(ELEMENT_HEADER* element) {
   return clamp_value(Var.value, Low, High);
 }
 
+// Shape 3 on the element's own source value.
+template <FLOAT64 Low, FLOAT64 High, Axis A = Axis::x>
+FLOAT64 GAUGE_CALL bright_clamped_source(ELEMENT_HEADER* element) {
+  set_bright(element);
+  return clamp_value(source_value(element, A), Low, High);
+}
+
 // Shape 4 around the source value, with the gauge's condition.
 template <bool (*Shown)(), Axis A = Axis::x>
 FLOAT64 GAUGE_CALL source_shown_if(ELEMENT_HEADER* element) {

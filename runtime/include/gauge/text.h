@@ -40,6 +40,16 @@ inline FLOAT64 show_text_if(ELEMENT_HEADER* element, bool shown, FLOAT32 narrowe
   return 0.0;
 }
 
+// As show_text_if, then a second, suppressing condition: when it holds the
+// element is hidden whatever the first rule decided.
+inline FLOAT64 show_text_unless(ELEMENT_HEADER* element, bool shown, bool suppressed, FLOAT32 narrowed,
+                                const char* format) {
+  show_if(element, shown);
+  hide_if(element, suppressed);
+  write_text(element, format, narrowed);
+  return 0.0;
+}
+
 // Ready-made string callbacks: the element's narrowed source value in a
 // fixed format (a label idiom or a number), always shown or shown under the
 // gauge's condition. Format is a named char array of the gauge.

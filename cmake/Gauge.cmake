@@ -1,5 +1,80 @@
 # add_gauge(<GaugeName> <sources...>): one gauge module, built as
 # gauges/<GaugeName>.so natively and <GaugeName>.gau for 32-bit Windows.
+# When resources/<GaugeName>/bitmaps.txt exists, the bitmaps it lists are
+# rendered into the build tree and carried by the module (see
+# resources/README.md).
+
+set(GAUGE_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/resources)
+set(GAUGE_ARTWORK_TOOL ${PROJECT_SOURCE_DIR}/tools/artwork/make_bitmaps.py)
+# A new resources/<GaugeName>/bitmaps.txt reconfigures the build.
+file(GLOB GAUGE_BITMAP_LISTS CONFIGURE_DEPENDS ${GAUGE_RESOURCES_DIR}/*/bitmaps.txt)
+if(WIN32)
+  enable_language(RC)
+endif()
+
+# The artwork tool needs a Python with Pillow, and librsvg either as Python
+# bindings (fast, in process) or as rsvg-convert. Debian's own python3 has
+# both once python3-pil, python3-gi and gir1.2-rsvg-2.0 are installed, so it
+# is tried before whatever python3 comes first on PATH.
+function(_gauge_find_artwork_tools)
+  if(NOT GAUGE_ARTWORK_PYTHON)
+    find_program(_gauge_path_python python3)
+    foreach(candidate /usr/bin/python3 ${_gauge_path_python})
+      if(EXISTS ${candidate})
+        execute_process(COMMAND ${candidate} -c "import PIL.Image"
+          RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+        if(status EQUAL 0)
+          set(GAUGE_ARTWORK_PYTHON ${candidate} CACHE FILEPATH "Python with Pillow for the gauge artwork")
+          break()
+        endif()
+      endif()
+    endforeach()
+    if(NOT GAUGE_ARTWORK_PYTHON)
+      message(FATAL_ERROR "Gauge bitmaps need python3 with Pillow (Debian: python3-pil; tools/install-deps.sh)")
+    endif()
+  endif()
+  find_program(GAUGE_RSVG_CONVERT rsvg-convert)
+  execute_process(
+    COMMAND ${GAUGE_ARTWORK_PYTHON} -c "import gi; gi.require_version('Rsvg', '2.0'); from gi.repository import Rsvg"
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0 AND NOT GAUGE_RSVG_CONVERT)
+    message(FATAL_ERROR "Gauge bitmaps need librsvg: python3-gi with gir1.2-rsvg-2.0, or rsvg-convert "
+                        "(librsvg2-bin); tools/install-deps.sh installs them")
+  endif()
+endfunction()
+if(GAUGE_BITMAP_LISTS)
+  _gauge_find_artwork_tools()
+endif()
+
+# One build step per gauge renders all its bitmaps into
+# <build>/resources/<GaugeName>/, then: natively, a C++ source that embeds
+# them as the exported table GaugeBitmapResources; for Windows, a resource
+# script naming the .bmp files. A depfile names every list and picture read,
+# so the step runs again only when one of them changes.
+function(_gauge_add_bitmaps name list)
+  set(out ${CMAKE_BINARY_DIR}/resources/${name})
+  if(WIN32)
+    set(generated ${out}/${name}.rc)
+    set(output_option --rc ${generated})
+  else()
+    set(generated ${out}/${name}_bitmaps.cpp)
+    set(output_option --cpp ${generated})
+  endif()
+  set(rsvg_option)
+  if(GAUGE_RSVG_CONVERT)
+    set(rsvg_option --rsvg ${GAUGE_RSVG_CONVERT})
+  endif()
+  add_custom_command(
+    OUTPUT ${generated}
+    COMMAND ${GAUGE_ARTWORK_PYTHON} ${GAUGE_ARTWORK_TOOL} ${list} --gauge ${name} --out-dir ${out}
+            ${output_option} ${rsvg_option} --depfile ${out}/${name}.d --dep-target ${generated}
+    DEPENDS ${list} ${GAUGE_ARTWORK_TOOL}
+    DEPFILE ${out}/${name}.d
+    COMMENT "Rendering the bitmaps of ${name}"
+    VERBATIM)
+  target_sources(${name} PRIVATE ${generated})
+endfunction()
+
 function(add_gauge name)
   add_library(${name} MODULE ${ARGN})
   target_link_libraries(${name} PRIVATE gauge_runtime)
@@ -25,6 +100,9 @@ function(add_gauge name)
       BUILD_RPATH "\$ORIGIN/../lib" INSTALL_RPATH "\$ORIGIN/../lib")
     # Each module binds its own records first, never another module's.
     target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,-z,defs)
+  endif()
+  if(EXISTS ${GAUGE_RESOURCES_DIR}/${name}/bitmaps.txt)
+    _gauge_add_bitmaps(${name} ${GAUGE_RESOURCES_DIR}/${name}/bitmaps.txt)
   endif()
   set_property(GLOBAL APPEND PROPERTY GAUGE_MODULES ${name})
 endfunction()

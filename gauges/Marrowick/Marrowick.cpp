@@ -84,6 +84,7 @@ constexpr const char* kNarrow = "Arial Narrow";
 constexpr UINT32 kWhite = colour::white;
 constexpr UINT32 kAmber = colour::amber;
 
+// String lines: {position}, source token, box width, height, colour, font, weight, callback.
 constinit ElementChain elements{
     &gauge_header,
     static_image(0x1900, {0, 0}),

@@ -135,7 +135,7 @@ class Disassembly:
                 if op.startswith("ret"):
                     pops.add(int(args.lstrip("$"), 0) if args.startswith("$") else 0)
                     break
-                target = re.match(r"([0-9a-f]+)\b", args)
+                target = re.match(r"(?:0x)?([0-9a-f]+)\b", args)
                 if op.startswith("j"):
                     if target:
                         todo.append(int(target.group(1), 16))
@@ -181,6 +181,7 @@ class GaugeCheck:
     def stdcall(self, target, args, what):
         if target is None or self.dis is None:
             return
+        self.callbacks += 1
         pops = self.dis.returns(self.img.image_base + target)
         if not pops:
             return
@@ -201,7 +202,7 @@ class GaugeCheck:
         except (pe_image.PeError, OSError, struct.error) as e:
             self.fault("not a readable 32-bit PE image: %s" % e)
             return self
-        self.checked_callbacks = 0
+        self.checked_callbacks = self.callbacks = 0
         try:
             self.check_file()
             records = self.check_exports()
@@ -489,9 +490,9 @@ def main(argv):
         check = GaugeCheck(path, name, bitmaps, Disassembly(objdump, path)).run()
         status = "FAIL" if check.faults else "ok"
         note = "" if bitmaps is not None else " (no bitmap list: resources not compared)"
-        print("%-4s %s: %d elements, %d bitmaps, %d callbacks traced%s" % (
+        print("%-4s %s: %d elements, %d bitmaps, returns of %d of %d callbacks traced%s" % (
             status, name, check.facts.get("elements", 0), check.facts.get("bitmaps", 0),
-            check.checked_callbacks if hasattr(check, "checked_callbacks") else 0, note))
+            getattr(check, "checked_callbacks", 0), getattr(check, "callbacks", 0), note))
         if args.verbose:
             print("     exports %s, ImportTable %s bytes" % (check.facts.get("exports"),
                                                             check.facts.get("import_table_size")))

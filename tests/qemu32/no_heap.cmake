@@ -1,0 +1,27 @@
+# cmake -DNM=<nm> -DMODULES=<dir> -P no_heap.cmake
+# Gauge code keeps static data only and never throws: no gauge module may
+# call the allocator or the exception runtime.
+file(GLOB modules ${MODULES}/*.so)
+list(FILTER modules EXCLUDE REGEX "/(libgauge_platform|GaugeSound)\\.so$")
+if(NOT modules)
+  message(FATAL_ERROR "no gauge modules in ${MODULES}")
+endif()
+set(failed "")
+foreach(module IN LISTS modules)
+  execute_process(COMMAND ${NM} -D --undefined-only ${module} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${module}")
+  endif()
+  string(REGEX MATCHALL "[ \n](malloc|calloc|realloc|free|_Znw[a-zA-Z0-9_]*|_Zna[a-zA-Z0-9_]*|__cxa_throw|__cxa_allocate_exception)[@\n]"
+         found "${symbols}")
+  if(found)
+    get_filename_component(name ${module} NAME)
+    string(REGEX REPLACE "[ \n@]" "" found "${found}")
+    list(APPEND failed "${name}: ${found}")
+  endif()
+endforeach()
+list(LENGTH modules count)
+if(failed)
+  message(FATAL_ERROR "gauge modules that allocate or throw:\n  ${failed}")
+endif()
+message(STATUS "${count} gauge modules use neither the heap nor exceptions")

@@ -1,13 +1,17 @@
 // panel: the command line of the gauge host.
 //   panel inspect GAUGE [--modules DIR]
 //   panel run SCENARIO.json [--modules DIR]
+//   panel render GAUGE [--set TOKEN=VALUE …] [--frames N] [--scale S] [--night] -o FILE.png [--modules DIR]
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 
+#include "host/bitmap.h"
 #include "host/error.h"
 #include "host/gauge_module.h"
 #include "host/json_report.h"
+#include "host/render_steps.h"
+#include "host/renderer.h"
 #include "host/scenario.h"
 
 namespace {
@@ -18,22 +22,56 @@ std::filesystem::path default_modules_dir() {
   return ec ? std::filesystem::path("gauges") : exe.parent_path().parent_path() / "gauges";
 }
 
+// TOKEN=VALUE: VALUE is read as JSON when it is a number or null, else as text.
+void apply_setting(host::SimVariables& sim, const std::string& setting) {
+  const auto eq = setting.find('=');
+  if (eq == std::string::npos) throw host::Error("--set takes TOKEN=VALUE, not '" + setting + "'");
+  const std::string value = setting.substr(eq + 1);
+  auto parsed = nlohmann::json::parse(value, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !(parsed.is_number() || parsed.is_null())) parsed = value;
+  host::set_token(sim, setting.substr(0, eq), parsed);
+}
+
+void inspect(const std::string& modules, const std::string& gauge_name) {
+  host::GaugeModule module(modules, gauge_name);
+  auto report = host::inspect_json(module);
+  const host::ModuleBitmaps bitmaps = host::load_module_bitmaps(module.handle());
+  for (const auto& r : bitmaps.resources)
+    report["resources"].push_back(
+        {{"id", r.id}, {"width", r.facts.width}, {"height", r.facts.height}, {"bits", r.facts.bits}});
+  std::cout << report.dump(2) << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Gauge host: load, inspect and drive panel gauge modules"};
+  CLI::App app{"Gauge host: load, inspect, drive and draw panel gauge modules"};
   app.require_subcommand(1);
   std::string modules = default_modules_dir().string();
 
-  auto* inspect = app.add_subcommand("inspect", "Print a module's records as JSON");
+  auto* inspect_cmd = app.add_subcommand("inspect", "Print a module's records as JSON");
   std::string gauge_name;
-  inspect->add_option("GAUGE", gauge_name, "Gauge name")->required();
-  inspect->add_option("--modules", modules, "Directory of gauge modules");
+  inspect_cmd->add_option("GAUGE", gauge_name, "Gauge name")->required();
+  inspect_cmd->add_option("--modules", modules, "Directory of gauge modules");
 
-  auto* run = app.add_subcommand("run", "Run a scenario; print one JSON line per dump step");
+  auto* run_cmd = app.add_subcommand("run", "Run a scenario; print one JSON line per dump step");
   std::string scenario_path;
-  run->add_option("SCENARIO", scenario_path, "Scenario JSON file")->required();
-  run->add_option("--modules", modules, "Directory of gauge modules");
+  run_cmd->add_option("SCENARIO", scenario_path, "Scenario JSON file")->required();
+  run_cmd->add_option("--modules", modules, "Directory of gauge modules");
+
+  auto* render_cmd = app.add_subcommand("render", "Draw one gauge to a PNG file");
+  std::vector<std::string> settings;
+  int frames = 1;
+  double scale = 1.0;
+  bool night = false;
+  std::string output;
+  render_cmd->add_option("GAUGE", gauge_name, "Gauge name")->required();
+  render_cmd->add_option("--set", settings, "TOKEN=VALUE, a simulator variable (repeatable)");
+  render_cmd->add_option("--frames", frames, "Frames to run before drawing")->check(CLI::Range(1, 100000));
+  render_cmd->add_option("--scale", scale, "Scale of the picture")->check(CLI::Range(0.05, 16.0));
+  render_cmd->add_flag("--night", night, "Night lighting: only lit elements keep their brightness");
+  render_cmd->add_option("-o,--output", output, "PNG file to write")->required();
+  render_cmd->add_option("--modules", modules, "Directory of gauge modules");
 
   try {
     app.parse(argc, argv);
@@ -42,16 +80,20 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (*inspect) {
-      host::GaugeModule module(modules, gauge_name);
-      std::cout << host::inspect_json(module).dump(2) << '\n';
-    } else if (*run) {
+    if (*inspect_cmd) {
+      inspect(modules, gauge_name);
+    } else if (*run_cmd) {
+      host::add_render_steps();
       const host::Scenario scenario = host::read_scenario_file(scenario_path);
       host::run_scenario(scenario, modules, std::cout);
+    } else if (*render_cmd) {
+      host::Panel panel({.modules_dir = modules});
+      for (const auto& s : settings) apply_setting(panel.sim(), s);
+      auto& gauge = panel.load(gauge_name);
+      panel.frames(frames);
+      host::Renderer renderer;
+      host::render_gauge_png(renderer, gauge, scale, {.night = night}, output);
     }
-  } catch (const host::Error& e) {
-    std::cerr << "panel: " << e.what() << '\n';
-    return 1;
   } catch (const std::exception& e) {
     std::cerr << "panel: " << e.what() << '\n';
     return 1;

@@ -14,6 +14,7 @@ namespace {
 using namespace gauge;
 
 Panel* active_panel = nullptr;
+std::uint64_t next_load_serial = 1;
 constexpr const char* kSoundModule = "GaugeSound";
 constexpr unsigned char kGuardByte = 0xA5;
 constexpr std::size_t kTextBufferBytes = kHostTextCapacity + kTextGuardBytes;
@@ -157,6 +158,7 @@ LoadedGauge& Panel::gauge(const std::string& name) {
 LoadedGauge& Panel::load(const std::string& name) {
   if (find(name)) throw Error("gauge '" + name + "' is already loaded");
   auto g = std::make_unique<LoadedGauge>();
+  g->serial_ = next_load_serial++;
   g->module_ = std::make_unique<GaugeModule>(options_.modules_dir, name);
   for (ELEMENT_HEADER* e : g->module_->elements()) {
     g->elements_.push_back({e});

@@ -65,6 +65,8 @@ class LoadedGauge {
   const ElementState& element(std::size_t index) const { return elements_.at(index); }
   // How often each older-generation routine reached the host's element-list services.
   const std::map<std::string, int>& element_list_calls() const { return element_list_calls_; }
+  // Distinct for every load of any module in this process.
+  std::uint64_t serial() const { return serial_; }
 
  private:
   friend class Panel;
@@ -73,6 +75,7 @@ class LoadedGauge {
   std::vector<ElementState> elements_;
   std::vector<std::unique_ptr<char[]>> text_buffers_;
   std::map<std::string, int> element_list_calls_;
+  std::uint64_t serial_ = 0;
 };
 
 // Bytes the host gives each string element; the gauges never write more

@@ -1,0 +1,112 @@
+// Draws gauges from their own bitmaps and the last callback results, as the
+// simulator's panel system would, with cairo.
+//
+// How each element is drawn:
+// - static image: its bitmap at its position; pure black is transparent.
+// - needle: the bitmap turned about `offset` (inside the bitmap) placed at
+//   `position`, so that its longest arm (the opaque pixel farthest from the
+//   pivot) points at the table point of the value. Between table entries the
+//   angle is interpolated by value, whatever the stored order; beyond the
+//   ends the nearest segment's rate continues.
+// - string: the text buffer in the named face (fontconfig maps the
+//   simulator's faces to free ones), in its colour, clipped to its box, the
+//   text as tall as the box.
+// - slider: the bitmap moved by (x × scale_x, y × scale_y).
+// - icon: image resource_id + index (index = the value truncated); an index
+//   outside 0 .. image_count − 1 or without a bitmap draws nothing.
+// - moving image: the strip behind its window (resource_id + 1). At the
+//   range start the strip's top/left edge meets the window's; at the range
+//   end its bottom/right edge does; values in between map linearly (the
+//   start may exceed the end) and values beyond are held at the ends; an
+//   axis with equal ends does not move.
+// - sprite: the texture, its centre (`offset`) placed at position + offset,
+//   turned by rotation × scale_0 degrees (clockwise on screen for positive
+//   values) and shifted by (x × scale_x, y × scale_y) along its own turned
+//   axes, shown only through the window's near-black (1,1,1) area, with the
+//   window's other marks on top.
+// Hidden elements and elements whose value is not finite are not drawn.
+// Flag 0x80 selects bilinear filtering, otherwise nearest pixel. At night
+// only lit elements (luminous 0x4000 or bright 0x4) keep their brightness;
+// the rest are drawn at a fifth of it.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/bitmap.h"
+#include "host/panel.h"
+
+namespace host {
+
+struct RenderOptions {
+  bool night = false;
+};
+
+// The bitmaps of one module, with what drawing derives from them (cairo
+// surfaces, window masks), made once.
+class ImageSet {
+ public:
+  explicit ImageSet(std::map<std::uint32_t, Bitmap> bitmaps);
+  ~ImageSet();
+  ImageSet(const ImageSet&) = delete;
+  ImageSet& operator=(const ImageSet&) = delete;
+
+  const Bitmap* bitmap(std::int32_t id) const;
+  cairo_surface_t* surface(std::int32_t id) const;      // nullptr when absent
+  cairo_surface_t* window_mask(std::int32_t id) const;  // A8: where the window is (1,1,1)
+  cairo_surface_t* window_marks(std::int32_t id) const; // the window's other opaque pixels
+  // Direction (degrees, screen coordinates) of a needle bitmap's longest arm from `pivot`.
+  double needle_rest_angle(std::int32_t id, gauge::PIXPOINT pivot) const;
+
+ private:
+  struct Derived;
+  std::map<std::uint32_t, Bitmap> bitmaps_;
+  std::unique_ptr<Derived> derived_;
+};
+
+// The angle (degrees, screen coordinates, about `pivot`) at which a needle
+// points for `value`, from its table.
+double needle_angle(std::span<const gauge::NONLINEARITY> table, gauge::PIXPOINT pivot, double value);
+
+// The strip offset along one axis of a moving image (pixels, <= 0).
+double moving_image_offset(double value, double start, double end, int strip_length, int window_length);
+
+// Draws elements in chain order in the gauge's pixel space.
+void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,
+                   const RenderOptions& options);
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+
+  // The gauge's own pixel size: that of its background bitmap.
+  std::pair<int, int> gauge_size(const LoadedGauge& gauge);
+  // Draws the gauge with its pixel space mapped onto the box.
+  void draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, double width, double height,
+            const RenderOptions& options = {});
+  // The module's bitmaps, read once per load.
+  const ImageSet& images(const LoadedGauge& gauge);
+
+ private:
+  std::map<std::uint64_t, std::unique_ptr<ImageSet>> images_;  // by load serial
+};
+
+// Writes a surface as PNG through a temporary file, so that a failure leaves
+// no partial file; throws host::Error naming the path.
+void write_png(cairo_surface_t* surface, const std::filesystem::path& path);
+
+// One gauge at a scale.
+void render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, double scale, const RenderOptions& options,
+                      const std::filesystem::path& path);
+// Every loaded gauge side by side, at their own sizes.
+void render_panel_png(Renderer& renderer, const Panel& panel, const RenderOptions& options,
+                      const std::filesystem::path& path);
+
+}  // namespace host

@@ -1,0 +1,420 @@
+#include "host/renderer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "fonts_conf.h"
+#include "host/error.h"
+
+namespace host {
+namespace {
+
+using namespace gauge;
+
+constexpr std::uint32_t kNearBlack = 0xFF010101;
+constexpr double kNightDim = 0.8;  // share of darkness over unlit elements
+
+double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+
+cairo_surface_t* surface_from_pixels(int width, int height, const std::vector<std::uint32_t>& argb) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_flush(s);
+  auto* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(data + y * stride, argb.data() + static_cast<std::size_t>(y) * width, width * 4u);
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+// Fonts: the project's face mapping is added to fontconfig once per process.
+void load_font_mapping() {
+  static const bool loaded = [] {
+    FcConfig* config = FcConfigGetCurrent();
+    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue);
+    return true;
+  }();
+  (void)loaded;
+}
+
+void set_filter(cairo_t* cr, UINT32 flags) {
+  cairo_pattern_set_filter(cairo_get_source(cr),
+                           (flags & kImageBilinear) ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+}
+
+void paint_image(cairo_t* cr, cairo_surface_t* image, double x, double y, UINT32 flags) {
+  if (!image) return;
+  cairo_set_source_surface(cr, image, x, y);
+  set_filter(cr, flags);
+  cairo_paint(cr);
+}
+
+bool finite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+void draw_needle(cairo_t* cr, const ElementState& s, const ImageSet& images) {
+  auto* n = reinterpret_cast<const ELEMENT_NEEDLE*>(s.element);
+  cairo_surface_t* image = images.surface(n->header.resource_id);
+  if (!image || !n->nonlinearity_table || n->nonlinearity_count == 0 || !finite({s.value})) return;
+  const std::span table(n->nonlinearity_table, n->nonlinearity_count);
+  const PIXPOINT at = n->header.position;
+  const double turn = needle_angle(table, at, s.value) - images.needle_rest_angle(n->header.resource_id, n->header.offset);
+  cairo_save(cr);
+  cairo_translate(cr, at.x, at.y);
+  cairo_rotate(cr, radians(turn));
+  cairo_translate(cr, -n->header.offset.x, -n->header.offset.y);
+  cairo_set_source_surface(cr, image, 0, 0);
+  set_filter(cr, n->header.image_flags);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+void draw_string(cairo_t* cr, const ElementState& s) {
+  auto* e = reinterpret_cast<const ELEMENT_STRING*>(s.element);
+  if (!e->text || !*e->text || e->box_height <= 0 || e->box_width <= 0) return;
+  const std::string face(e->font_name, strnlen(e->font_name, sizeof e->font_name));
+  cairo_save(cr);
+  cairo_rectangle(cr, e->header.position.x, e->header.position.y, e->box_width, e->box_height);
+  cairo_clip(cr);
+  cairo_select_font_face(cr, face.empty() ? "Arial" : face.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                         e->font_weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, e->box_height);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  const double fit = fe.ascent + fe.descent > 0 ? e->box_height / (fe.ascent + fe.descent) : 1.0;
+  cairo_set_font_size(cr, e->box_height * fit);
+  const UINT32 c = e->fore_colour;
+  cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
+  cairo_move_to(cr, e->header.position.x, e->header.position.y + fe.ascent * fit);
+  cairo_show_text(cr, e->text);
+  cairo_restore(cr);
+}
+
+void draw_icon(cairo_t* cr, const ElementState& s, const ImageSet& images) {
+  auto* e = reinterpret_cast<const ELEMENT_ICON*>(s.element);
+  if (!finite({s.value}) || s.value < 0 || s.value >= e->image_count) return;
+  const auto index = static_cast<std::int32_t>(s.value);
+  paint_image(cr, images.surface(e->header.resource_id + index), e->header.position.x, e->header.position.y,
+              e->header.image_flags);
+}
+
+// Paints `content` (already positioned by the caller's transform) through
+// the window's near-black area, then the window's marks on top. The
+// near-black itself is not painted: where the content is transparent, what
+// lies below shows (a bank scale's ticks over the pitch ladder).
+template <class PaintContent>
+void through_window(cairo_t* cr, const ImageSet& images, std::int32_t window, PIXPOINT at, UINT32 flags,
+                    PaintContent paint_content) {
+  cairo_surface_t* mask = images.window_mask(window);
+  cairo_push_group(cr);
+  paint_content();
+  cairo_pattern_t* content = cairo_pop_group(cr);
+  cairo_set_source(cr, content);
+  if (mask) {
+    cairo_mask_surface(cr, mask, at.x, at.y);
+  } else {
+    cairo_paint(cr);
+  }
+  cairo_pattern_destroy(content);
+  paint_image(cr, images.window_marks(window), at.x, at.y, flags);
+}
+
+void draw_moving_image(cairo_t* cr, const ElementState& s, const ImageSet& images) {
+  auto* e = reinterpret_cast<const ELEMENT_MOVING_IMAGE*>(s.element);
+  const Bitmap* strip = images.bitmap(e->header.resource_id);
+  const Bitmap* window = images.bitmap(e->header.resource_id + 1);
+  if (!strip || !finite({s.x, s.y})) return;
+  const int window_w = window ? window->width : strip->width;
+  const int window_h = window ? window->height : strip->height;
+  const PIXPOINT at = e->header.position;
+  const double dx = moving_image_offset(s.x, e->x_range_start, e->x_range_end, strip->width, window_w);
+  const double dy = moving_image_offset(s.y, e->y_range_start, e->y_range_end, strip->height, window_h);
+  cairo_save(cr);
+  cairo_rectangle(cr, at.x, at.y, window_w, window_h);
+  cairo_clip(cr);
+  through_window(cr, images, e->header.resource_id + 1, at, e->header.image_flags, [&] {
+    paint_image(cr, images.surface(e->header.resource_id), at.x + dx, at.y + dy, e->header.image_flags);
+  });
+  cairo_restore(cr);
+}
+
+void draw_sprite(cairo_t* cr, const ElementState& s, const ImageSet& images) {
+  auto* e = reinterpret_cast<const ELEMENT_SPRITE*>(s.element);
+  cairo_surface_t* texture = images.surface(e->header.resource_id);
+  if (!texture || !finite({s.x, s.y, s.rotation})) return;
+  const PIXPOINT at = e->header.position;
+  const PIXPOINT centre = e->header.offset;
+  cairo_save(cr);
+  through_window(cr, images, e->header.resource_id + 1, at, e->header.image_flags, [&] {
+    cairo_save(cr);
+    cairo_translate(cr, at.x + centre.x, at.y + centre.y);
+    cairo_rotate(cr, radians(s.rotation * e->scale_0));
+    cairo_translate(cr, s.x * e->scale_x - centre.x, s.y * e->scale_y - centre.y);
+    cairo_set_source_surface(cr, texture, 0, 0);
+    set_filter(cr, e->header.image_flags);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  });
+  cairo_restore(cr);
+}
+
+void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images) {
+  const ELEMENT_HEADER* h = s.element;
+  switch (h->element_type) {
+    case kStaticImage:
+      paint_image(cr, images.surface(h->resource_id), h->position.x, h->position.y, h->image_flags);
+      break;
+    case kNeedle:
+      draw_needle(cr, s, images);
+      break;
+    case kString:
+      draw_string(cr, s);
+      break;
+    case kSlider: {
+      auto* e = reinterpret_cast<const ELEMENT_SLIDER*>(h);
+      if (finite({s.x, s.y}))
+        paint_image(cr, images.surface(h->resource_id), h->position.x + s.x * e->scale_x,
+                    h->position.y + s.y * e->scale_y, h->image_flags);
+      break;
+    }
+    case kIcon:
+      draw_icon(cr, s, images);
+      break;
+    case kMovingImage:
+      draw_moving_image(cr, s, images);
+      break;
+    case kSprite:
+      draw_sprite(cr, s, images);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+struct ImageSet::Derived {
+  std::map<std::int32_t, cairo_surface_t*> surfaces, masks, marks;
+  std::map<std::pair<std::int32_t, std::pair<int, int>>, double> rest_angles;
+  ~Derived() {
+    for (auto* m : {&surfaces, &masks, &marks})
+      for (auto& [id, s] : *m)
+        if (s) cairo_surface_destroy(s);
+  }
+};
+
+ImageSet::ImageSet(std::map<std::uint32_t, Bitmap> bitmaps)
+    : bitmaps_(std::move(bitmaps)), derived_(std::make_unique<Derived>()) {
+  for (const auto& [id, b] : bitmaps_) {
+    const auto key = static_cast<std::int32_t>(id);
+    derived_->surfaces[key] = surface_from_pixels(b.width, b.height, b.argb);
+    std::vector<std::uint32_t> marks(b.argb);
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, b.width, b.height);
+    cairo_surface_flush(mask);
+    auto* mask_data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    bool any_window = false;
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * b.width + x;
+        const bool window = b.argb[i] == kNearBlack;
+        mask_data[y * stride + x] = window ? 255 : 0;
+        if (window) marks[i] = 0;
+        any_window |= window;
+      }
+    cairo_surface_mark_dirty(mask);
+    derived_->masks[key] = mask;
+    derived_->marks[key] = surface_from_pixels(b.width, b.height, marks);
+    (void)any_window;
+  }
+}
+
+ImageSet::~ImageSet() = default;
+
+const Bitmap* ImageSet::bitmap(std::int32_t id) const {
+  if (id < 0) return nullptr;
+  auto it = bitmaps_.find(static_cast<std::uint32_t>(id));
+  return it == bitmaps_.end() ? nullptr : &it->second;
+}
+
+cairo_surface_t* ImageSet::surface(std::int32_t id) const {
+  auto it = derived_->surfaces.find(id);
+  return it == derived_->surfaces.end() ? nullptr : it->second;
+}
+cairo_surface_t* ImageSet::window_mask(std::int32_t id) const {
+  auto it = derived_->masks.find(id);
+  return it == derived_->masks.end() ? nullptr : it->second;
+}
+cairo_surface_t* ImageSet::window_marks(std::int32_t id) const {
+  auto it = derived_->marks.find(id);
+  return it == derived_->marks.end() ? nullptr : it->second;
+}
+
+double ImageSet::needle_rest_angle(std::int32_t id, PIXPOINT pivot) const {
+  const auto key = std::make_pair(id, std::make_pair(pivot.x, pivot.y));
+  if (auto it = derived_->rest_angles.find(key); it != derived_->rest_angles.end()) return it->second;
+  double angle = 0.0, farthest = -1.0;
+  if (const Bitmap* b = bitmap(id)) {
+    for (int y = 0; y < b->height; ++y)
+      for (int x = 0; x < b->width; ++x) {
+        if ((b->argb[static_cast<std::size_t>(y) * b->width + x] >> 24) == 0) continue;
+        const double dx = x + 0.5 - pivot.x, dy = y + 0.5 - pivot.y;
+        const double d = dx * dx + dy * dy;
+        if (d > farthest) {
+          farthest = d;
+          angle = degrees(std::atan2(dy, dx));
+        }
+      }
+  }
+  derived_->rest_angles[key] = angle;
+  return angle;
+}
+
+double needle_angle(std::span<const NONLINEARITY> table, PIXPOINT pivot, double value) {
+  if (table.empty()) return 0.0;
+  struct Point {
+    double value, angle;
+  };
+  std::vector<Point> points;
+  for (const NONLINEARITY& n : table)
+    points.push_back({n.value, degrees(std::atan2(n.y - pivot.y, n.x - pivot.x))});
+  std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.value < b.value; });
+  // Unwrap so that neighbours differ by less than half a turn.
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    double d = std::remainder(points[i].angle - points[i - 1].angle, 360.0);
+    points[i].angle = points[i - 1].angle + d;
+  }
+  if (points.size() == 1) return points[0].angle;
+  std::size_t i = 1;
+  while (i + 1 < points.size() && value > points[i].value) ++i;
+  const Point& a = points[i - 1];
+  const Point& b = points[i];
+  if (b.value == a.value) return value <= a.value ? a.angle : b.angle;
+  return a.angle + (value - a.value) * (b.angle - a.angle) / (b.value - a.value);
+}
+
+double moving_image_offset(double value, double start, double end, int strip_length, int window_length) {
+  if (start == end) return 0.0;
+  const double fraction = std::clamp((value - start) / (end - start), 0.0, 1.0);
+  return -fraction * std::max(0, strip_length - window_length);
+}
+
+void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,
+                   const RenderOptions& options) {
+  for (const ElementState& s : elements) {
+    if (!s.element || s.hidden() || !s.evaluated) continue;
+    const bool lit = (s.element->image_flags & (kImageLuminous | kImageBright)) != 0;
+    if (!options.night || lit) {
+      draw_element(cr, s, images);
+      continue;
+    }
+    cairo_push_group(cr);
+    draw_element(cr, s, images);
+    cairo_pattern_t* drawn = cairo_pop_group(cr);
+    cairo_set_source(cr, drawn);
+    cairo_paint(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, kNightDim);
+    cairo_mask(cr, drawn);
+    cairo_pattern_destroy(drawn);
+  }
+}
+
+Renderer::Renderer() { load_font_mapping(); }
+Renderer::~Renderer() = default;
+
+const ImageSet& Renderer::images(const LoadedGauge& gauge) {
+  auto& slot = images_[gauge.serial()];
+  if (!slot) slot = std::make_unique<ImageSet>(load_module_bitmaps(gauge.module().handle()).bitmaps);
+  return *slot;
+}
+
+std::pair<int, int> Renderer::gauge_size(const LoadedGauge& gauge) {
+  const auto& elements = gauge.elements();
+  const std::int32_t root = elements.empty() ? -1 : elements.front().element->resource_id;
+  const Bitmap* background = images(gauge).bitmap(root);
+  if (!background) throw Error(gauge.name() + " has no background bitmap " + std::to_string(root));
+  return {background->width, background->height};
+}
+
+void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, double width, double height,
+                    const RenderOptions& options) {
+  const auto [w, h] = gauge_size(gauge);
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, width / w, height / h);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_clip(cr);
+  draw_elements(cr, gauge.elements(), images(gauge), options);
+  cairo_restore(cr);
+}
+
+void write_png(cairo_surface_t* surface, const std::filesystem::path& path) {
+  const auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  if (!std::filesystem::is_directory(dir)) throw Error("cannot write " + path.string() + ": no such directory");
+  const auto temporary = dir / ("." + path.filename().string() + ".part" + std::to_string(::getpid()));
+  if (cairo_surface_write_to_png(surface, temporary.c_str()) != CAIRO_STATUS_SUCCESS) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw Error("cannot write " + path.string());
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    throw Error("cannot write " + path.string());
+  }
+}
+
+namespace {
+struct SurfaceOwner {
+  cairo_surface_t* surface;
+  cairo_t* cr;
+  SurfaceOwner(int w, int h)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
+  ~SurfaceOwner() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+};
+}  // namespace
+
+void render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, double scale, const RenderOptions& options,
+                      const std::filesystem::path& path) {
+  if (!(scale > 0) || scale > 16) throw Error("scale must be above 0 and at most 16");
+  const auto [w, h] = renderer.gauge_size(gauge);
+  SurfaceOwner out(static_cast<int>(std::ceil(w * scale)), static_cast<int>(std::ceil(h * scale)));
+  renderer.draw(out.cr, gauge, 0, 0, w * scale, h * scale, options);
+  write_png(out.surface, path);
+}
+
+void render_panel_png(Renderer& renderer, const Panel& panel, const RenderOptions& options,
+                      const std::filesystem::path& path) {
+  constexpr int kGap = 8;
+  int width = kGap, height = 0;
+  for (const auto& g : panel.gauges()) {
+    const auto [w, h] = renderer.gauge_size(*g);
+    width += w + kGap;
+    height = std::max(height, h);
+  }
+  if (panel.gauges().empty()) throw Error("no gauge is loaded to render");
+  SurfaceOwner out(width, height + 2 * kGap);
+  cairo_set_source_rgb(out.cr, 0.16, 0.17, 0.19);
+  cairo_paint(out.cr);
+  int x = kGap;
+  for (const auto& g : panel.gauges()) {
+    const auto [w, h] = renderer.gauge_size(*g);
+    renderer.draw(out.cr, *g, x, kGap, w, h, options);
+    x += w + kGap;
+  }
+  write_png(out.surface, path);
+}
+
+}  // namespace host

@@ -1,0 +1,206 @@
+// Drawing checked by geometry on small synthetic bitmaps: where a needle's
+// tip lands, how far a horizon moves, what a window lets through.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "gauge/builders.h"
+#include "host/renderer.h"
+
+namespace {
+
+using namespace gauge;
+using host::Bitmap;
+using host::ElementState;
+using host::ImageSet;
+
+constexpr std::uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kBrown = 0xFF804000, kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kNearBlack = 0xFF010101, kClear = 0;
+
+Bitmap filled(int w, int h, std::uint32_t colour) { return {w, h, std::vector<std::uint32_t>(w * h, colour)}; }
+
+// A canvas of the gauge's size; pixel() reads back ARGB.
+struct Canvas {
+  cairo_surface_t* surface;
+  cairo_t* cr;
+  explicit Canvas(int w = 100, int h = 100)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
+  ~Canvas() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  std::uint32_t pixel(int x, int y) {
+    cairo_surface_flush(surface);
+    auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<std::uint32_t*>(row)[x];
+  }
+  void draw(std::vector<ElementState> elements, const ImageSet& images, host::RenderOptions options = {}) {
+    for (auto& e : elements) e.evaluated = true;
+    host::draw_elements(cr, elements, images, options);
+  }
+};
+
+TEST(NeedleTable, EachValueMapsToItsOwnPointWhateverTheStoredOrder) {
+  // A bank-pointer style table stored 0, 10, 20, -10, -20 around a pivot at (50, 50).
+  NONLINEARITY table[] = {needle_point(50, 10, 0), needle_point(60, 12, 10), needle_point(70, 15, 20),
+                          needle_point(40, 12, -10), needle_point(30, 15, -20)};
+  const PIXPOINT pivot{50, 50};
+  for (const auto& p : table) {
+    const double expected = std::atan2(p.y - pivot.y, p.x - pivot.x) * 180 / M_PI;
+    EXPECT_NEAR(host::needle_angle(table, pivot, p.value), expected, 1e-9) << p.value;
+  }
+  const double a0 = host::needle_angle(table, pivot, 0), a10 = host::needle_angle(table, pivot, 10);
+  EXPECT_NEAR(host::needle_angle(table, pivot, 5), (a0 + a10) / 2, 1e-9);
+}
+
+TEST(NeedleTable, BeyondTheEndsTheNearestSegmentsRateContinues) {
+  // A heading marker: 0 up, 90 right, 180 down, 270 left, 360 up again.
+  NONLINEARITY table[] = {needle_point(50, 0, 0), needle_point(100, 50, 90), needle_point(50, 100, 180),
+                          needle_point(0, 50, 270), needle_point(50, 0, 360)};
+  const PIXPOINT pivot{50, 50};
+  EXPECT_NEAR(host::needle_angle(table, pivot, 360), 270, 1e-9) << "unwrapped: a full turn from -90";
+  EXPECT_NEAR(host::needle_angle(table, pivot, 450), 360, 1e-9);
+  EXPECT_NEAR(host::needle_angle(table, pivot, 720), 630, 1e-9) << "two turns";
+  EXPECT_NEAR(host::needle_angle(table, pivot, -90), -180, 1e-9);
+}
+
+TEST(MovingImage, RangeMapsLinearlyReversesAndHoldsAtTheEnds) {
+  struct Case {
+    double value, start, end, offset;
+  };
+  // strip 1000 long, window 100: 900 pixels of travel.
+  for (const Case& c : {Case{0, 0, 359, 0}, Case{359, 0, 359, -900}, Case{179.5, 0, 359, -450},
+                        Case{41000, 41000, -600, 0}, Case{-600, 41000, -600, -900}, Case{50000, 41000, -600, 0},
+                        Case{-700, 41000, -600, -900}, Case{123, 0, 0, 0}})
+    EXPECT_NEAR(host::moving_image_offset(c.value, c.start, c.end, 1000, 100), c.offset, 1e-9)
+        << c.value << " in " << c.start << ".." << c.end;
+}
+
+TEST(Draw, NeedleTipLandsOnTheTablePointOfItsValue) {
+  // Needle bitmap: a 30-pixel white bar, 5 wide, pointing right from its pivot (0, 2).
+  ImageSet images({{0x100, filled(30, 5, kWhite)}});
+  NONLINEARITY table[] = {needle_point(80, 50, 0), needle_point(50, 20, 90), needle_point(20, 50, 180)};
+  ELEMENT_NEEDLE needle = gauge::needle({.image = 0x100, .position = {50, 50}, .pivot = {0, 2}, .table = table,
+                                         .flags = kImageTransparent});
+  auto along = [](const NONLINEARITY& p, double distance) {
+    const double a = std::atan2(p.y - 50.0, p.x - 50.0);
+    return std::pair{static_cast<int>(std::lround(50 + distance * std::cos(a))),
+                     static_cast<int>(std::lround(50 + distance * std::sin(a)))};
+  };
+  for (const auto& p : table) {
+    Canvas c;
+    c.draw({{.element = &needle.header, .value = p.value}}, images);
+    const auto [tx, ty] = along(p, 27);
+    EXPECT_EQ(c.pixel(tx, ty), kWhite) << "tip toward the point of " << p.value;
+    for (const auto& q : table) {
+      if (q.value == p.value) continue;
+      const auto [ox, oy] = along(q, 27);
+      EXPECT_EQ(c.pixel(ox, oy), 0u) << "nothing toward the point of " << q.value;
+    }
+  }
+}
+
+TEST(Draw, SphereHorizonMovesByPitchTimesScaleAndTurnsWithBank) {
+  // Texture: blue above row 50, brown below; window: the whole square.
+  Bitmap sphere = filled(100, 100, kBlue);
+  for (int i = 50 * 100; i < 100 * 100; ++i) sphere.argb[i] = kBrown;
+  ImageSet images({{0x100, sphere}, {0x101, filled(100, 100, kNearBlack)}});
+  ELEMENT_SPRITE ladder = gauge::sprite({.image = 0x100, .centre = {50, 50}, .y = {78, 1.5}, .rotation = {80, -1.0},
+                                         .flags = kImageStandard & ~kImageBilinear});
+  {
+    Canvas c;
+    c.draw({{.element = &ladder.header, .y = 10}}, images);  // pitch 10 up: horizon 15 px lower
+    EXPECT_EQ(c.pixel(50, 64), kBlue);
+    EXPECT_EQ(c.pixel(50, 65), kBrown);
+  }
+  {
+    Canvas c;
+    c.draw({{.element = &ladder.header, .rotation = 90}}, images);  // turned a quarter the other way
+    EXPECT_EQ(c.pixel(30, 50), kBlue) << "sky on the left after a quarter turn counter-clockwise";
+    EXPECT_EQ(c.pixel(70, 50), kBrown);
+  }
+}
+
+TEST(Draw, NothingOfASpriteShowsOutsideItsWindowAndTheMarksStayOnTop) {
+  Bitmap window = filled(100, 100, kClear);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if ((x - 50) * (x - 50) + (y - 50) * (y - 50) < 20 * 20) window.argb[y * 100 + x] = kNearBlack;
+  window.argb[50 * 100 + 50] = kWhite;  // a fixed mark at the centre
+  ImageSet images({{0x100, filled(100, 100, kRed)}, {0x101, window}});
+  ELEMENT_SPRITE s = gauge::sprite({.image = 0x100, .centre = {50, 50}, .x = {40, 1.0}});
+  Canvas c;
+  c.draw({{.element = &s.header, .x = 7}}, images);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const bool inside = window.argb[y * 100 + x] == kNearBlack;
+      if (!inside && !(x == 50 && y == 50)) ASSERT_EQ(c.pixel(x, y), 0u) << x << "," << y;
+    }
+  EXPECT_EQ(c.pixel(60, 50), kRed);
+  EXPECT_EQ(c.pixel(50, 50), kWhite);
+}
+
+TEST(Draw, HiddenElementLeavesNoPixelAndPureBlackIsTransparent) {
+  Bitmap spotted = filled(10, 10, kRed);
+  spotted.argb[5 * 10 + 5] = kClear;  // pure black in the bitmap
+  ImageSet images({{0x100, filled(10, 10, kBlue)}, {0x200, spotted}});
+  ELEMENT_STATIC_IMAGE below = static_image(0x100, {0, 0});
+  ELEMENT_STATIC_IMAGE above = static_image(0x200, {0, 0});
+  {
+    Canvas c(10, 10);
+    c.draw({{.element = &below.header}, {.element = &above.header}}, images);
+    EXPECT_EQ(c.pixel(0, 0), kRed);
+    EXPECT_EQ(c.pixel(5, 5), kBlue) << "pure black lets the layer below show";
+  }
+  above.header.image_flags |= kImageHidden;
+  Canvas c(10, 10);
+  c.draw({{.element = &above.header}}, images);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(c.pixel(i % 10, i / 10), 0u);
+}
+
+TEST(Draw, IconShowsImageByIndexAndNothingForAMissingOne) {
+  ImageSet images({{0x300, filled(4, 4, kRed)}, {0x301, filled(4, 4, kBlue)}});
+  ELEMENT_ICON i = icon({.image = 0x300, .position = {1, 1}, .images = 3});
+  struct Case {
+    double value;
+    std::uint32_t colour;
+  };
+  for (const Case& k : {Case{0, kRed}, Case{1.9, kBlue}, Case{2, 0u}, Case{-1, 0u}, Case{NAN, 0u}}) {
+    Canvas c(8, 8);
+    c.draw({{.element = &i.header, .value = k.value}}, images);
+    EXPECT_EQ(c.pixel(2, 2), k.colour) << k.value;
+  }
+}
+
+TEST(Draw, StringIsClippedToItsBox) {
+  ImageSet images({});
+  char text[64] = "WWWWWWWWWWWWWWWWWWWW";
+  ELEMENT_STRING s = string_element({.position = {10, 10}, .width = 30, .height = 12, .colour = colour::white,
+                                     .font = "Arial", .weight = 700});
+  s.text = text;
+  Canvas c;
+  c.draw({{.element = &s.header}}, images);
+  int inside = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      if (c.pixel(x, y) == 0) continue;
+      ASSERT_TRUE(x >= 10 && x < 40 && y >= 10 && y < 22) << x << "," << y;
+      ++inside;
+    }
+  EXPECT_GT(inside, 50);
+}
+
+TEST(Draw, AtNightOnlyLitElementsKeepTheirBrightness) {
+  ImageSet images({{0x100, filled(4, 4, kWhite)}});
+  ELEMENT_STATIC_IMAGE plain = static_image(0x100, {0, 0});
+  ELEMENT_STATIC_IMAGE luminous = static_image(0x100, {0, 0}, kImageStandardLuminous);
+  Canvas lit(4, 4), dark(4, 4);
+  lit.draw({{.element = &luminous.header}}, images, {.night = true});
+  dark.draw({{.element = &plain.header}}, images, {.night = true});
+  EXPECT_EQ(lit.pixel(1, 1), kWhite);
+  EXPECT_LT(dark.pixel(1, 1) & 0xFF, 0x40u);
+  EXPECT_EQ(dark.pixel(1, 1) >> 24, 0xFFu) << "still opaque, only darker";
+}
+
+}  // namespace

@@ -212,9 +212,10 @@ FLOAT64 GAUGE_CALL vertical_speed_pointer(ELEMENT_HEADER* e) {
 // 0 ... 359 by whole turns: 180 is the window's centre.
 FLOAT64 selected_heading_offset(FLOAT64 course, FLOAT64 heading) {
   FLOAT64 b = course + 360 - heading + 180;
-  // Subtracting 360 until b is no longer above 359, in one step; a value so
-  // large that whole turns no longer change it (or infinite) is left alone.
-  if (b > 359 && std::isfinite(b)) b -= 360 * std::ceil((b - 359) / 360);
+  // Whole turns off until b is no longer above 359, all of them in one step,
+  // so that a wild value cannot keep a turn-by-turn loop going; a value that
+  // no turn changes (infinite, or beyond 2^62) is left as it is.
+  while (b > 359 && b - 360 != b) b -= 360 * std::ceil((b - 359) / 360);
   return b;
 }
 

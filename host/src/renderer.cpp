@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -340,7 +341,11 @@ std::pair<int, int> Renderer::gauge_size(const LoadedGauge& gauge) {
   const auto& elements = gauge.elements();
   const std::int32_t root = elements.empty() ? -1 : elements.front().element->resource_id;
   const Bitmap* background = images(gauge).bitmap(root);
-  if (!background) throw Error(gauge.name() + " has no background bitmap " + std::to_string(root));
+  if (!background) {
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%X", static_cast<unsigned>(root));
+    throw Error(gauge.name() + " has no background bitmap " + id);
+  }
   return {background->width, background->height};
 }
 

@@ -14,8 +14,6 @@ native=$(cd "$1" && pwd)
 jobs=${GAUGE_BUILD_JOBS:-$(nproc)}
 
 cd "$src"
-cmake --preset win32 -B "$native/win32-cross" --no-warn-unused-cli \
-  -DGAUGE_WIN32_OUTPUT_DIRECTORY="$native/win32" \
-  -DGAUGES_NATIVE_BUILD_DIR="$native"
+cmake --preset win32 -B "$native/win32-cross" -DGAUGE_WIN32_OUTPUT_DIRECTORY="$native/win32"
 cmake --build "$native/win32-cross" -j "$jobs"
 ls "$native/win32"/*.gau

@@ -73,6 +73,7 @@ function(_gauge_add_bitmaps name list)
     COMMENT "Rendering the bitmaps of ${name}"
     VERBATIM)
   target_sources(${name} PRIVATE ${generated})
+  set_property(GLOBAL APPEND PROPERTY GAUGE_BITMAP_GAUGES ${name})
 endfunction()
 
 function(add_gauge name)

@@ -13,8 +13,9 @@ Colour rules (see resources/README.md):
   * covered pixels darker than (3,3,3) become near-black (1,1,1), so nothing
     painted turns transparent and #010101 stays exact;
   * all other colours are kept exactly while the picture has at most 255 of
-    them; beyond that the most frequent 255 stay and the rest take the
-    nearest of those.
+    them; beyond that the 192 most frequent stay exact, the rest (mostly
+    antialiasing blends) share the remaining slots by median cut and each
+    takes the nearest palette colour.
 Output depends only on the inputs, so builds are reproducible.
 """
 
@@ -38,6 +39,7 @@ NEAR_BLACK = (1, 1, 1)
 ALPHA_OPAQUE = 128   # coverage from which a pixel counts as painted
 DARK_LIMIT = 2       # painted pixels with every channel <= this become NEAR_BLACK
 MAX_SIDE = 8192
+EXACT_SLOTS = 192    # colours kept exactly when a picture has more than 255
 
 
 class ListError(Exception):
@@ -206,29 +208,48 @@ def quantise(rgba, width, height):
     counts.pop(TRANSPARENT, None)
     # Most frequent first; near-black always keeps a slot of its own.
     ranked = sorted(counts, key=lambda c: (c != NEAR_BLACK, -counts[c], c))
-    kept = ranked[:255]
+    if len(ranked) <= 255:
+        kept, rest = ranked, []
+    else:
+        kept, rest = ranked[:EXACT_SLOTS], ranked[EXACT_SLOTS:]
+        kept += representatives(rest, counts, 255 - len(kept), set(kept))
     palette = [TRANSPARENT] + kept
     index = {c: i for i, c in enumerate(palette)}
-    rest = ranked[255:]
-    if rest:
-        for colour, i in zip(rest, nearest(rest, kept)):
-            index[colour] = i + 1
+    for colour, i in zip(rest, nearest(rest, kept)):
+        index.setdefault(colour, i + 1)
     index_of = {w: index[c] for w, c in colour_of.items()}
     pixels = bytes(map(index_of.__getitem__, words))
     palette += [TRANSPARENT] * (256 - len(palette))
     return palette, pixels
 
 
+def representatives(colours, counts, slots, taken):
+    """Up to `slots` colours standing for `colours` (median cut, weighted by
+    pixel count), none of them transparent black or already taken."""
+    strip = Image.new("RGB", (sum(counts[c] for c in colours), 1))
+    strip.putdata([c for c in colours for _ in range(counts[c])])
+    cut = strip.quantize(colors=slots, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+    flat = cut.getpalette()[:3 * slots]
+    out = []
+    for i in range(0, len(flat), 3):
+        c = tuple(flat[i:i + 3])
+        if c != TRANSPARENT and c not in taken:
+            taken.add(c)
+            out.append(c)
+    return out
+
+
 def nearest(colours, palette):
-    """Index into palette of the nearest colour for each colour (Pillow's lookup)."""
+    """Index into `palette` of the nearest colour for each of `colours`."""
+    if not colours:
+        return []
     pal_image = Image.new("P", (1, 1))
     flat = [v for c in palette for v in c]
-    flat += list(palette[0]) * (256 - len(palette))   # never pad with transparent black
+    flat += list(palette[0]) * (256 - len(palette))   # pad with a real colour, never black
     pal_image.putpalette(flat)
     strip = Image.new("RGB", (len(colours), 1))
     strip.putdata(colours)
     mapped = strip.quantize(palette=pal_image, dither=Image.Dither.NONE)
-    # Padding entries duplicate entry 0.
     return [i if i < len(palette) else 0 for i in mapped.getdata()]
 
 

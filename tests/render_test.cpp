@@ -110,15 +110,27 @@ TEST(Draw, SphereHorizonMovesByPitchTimesScaleAndTurnsWithBank) {
                                          .flags = kImageStandard & ~kImageBilinear});
   {
     Canvas c;
-    c.draw({{.element = &ladder.header, .y = 10}}, images);  // pitch 10 up: horizon 15 px lower
+    c.draw({{.element = &ladder.header, .y = 10}}, images);  // pitch 10, nose down: horizon 15 px higher
+    EXPECT_EQ(c.pixel(50, 34), kBlue);
+    EXPECT_EQ(c.pixel(50, 35), kBrown);
+  }
+  {
+    Canvas c;
+    c.draw({{.element = &ladder.header, .y = -10}}, images);  // nose up: 15 px lower
     EXPECT_EQ(c.pixel(50, 64), kBlue);
     EXPECT_EQ(c.pixel(50, 65), kBrown);
   }
   {
     Canvas c;
-    c.draw({{.element = &ladder.header, .rotation = 90}}, images);  // turned a quarter the other way
-    EXPECT_EQ(c.pixel(30, 50), kBlue) << "sky on the left after a quarter turn counter-clockwise";
-    EXPECT_EQ(c.pixel(70, 50), kBrown);
+    c.draw({{.element = &ladder.header, .rotation = 90}}, images);  // bank 90 left: a quarter turn clockwise
+    EXPECT_EQ(c.pixel(70, 50), kBlue) << "sky on the right";
+    EXPECT_EQ(c.pixel(30, 50), kBrown);
+  }
+  {
+    Canvas c;
+    c.draw({{.element = &ladder.header, .y = -10, .rotation = 90}}, images);  // the shift follows the turn
+    EXPECT_EQ(c.pixel(37, 50), kBlue) << "horizon 15 px from the centre along the turned axis";
+    EXPECT_EQ(c.pixel(33, 50), kBrown);
   }
 }
 

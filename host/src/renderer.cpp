@@ -19,7 +19,8 @@ namespace {
 using namespace gauge;
 
 constexpr std::uint32_t kNearBlack = 0xFF010101;
-constexpr double kNightDim = 0.8;  // share of darkness over unlit elements
+constexpr double kNightDim = 0.8;        // share of darkness over unlit elements
+constexpr double kTextShareOfBox = 0.65;  // text height / text box height
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
@@ -87,10 +88,14 @@ void draw_string(cairo_t* cr, const ElementState& s) {
   cairo_clip(cr);
   cairo_select_font_face(cr, face.empty() ? "Arial" : face.c_str(), CAIRO_FONT_SLANT_NORMAL,
                          e->font_weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  // The records carry no font size: the text takes about two thirds of its
+  // box height, which keeps the rows of the displays (boxes taller than the
+  // spacing of their rows) apart.
   cairo_set_font_size(cr, e->box_height);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
-  const double fit = fe.ascent + fe.descent > 0 ? e->box_height / (fe.ascent + fe.descent) : 1.0;
+  const double fit =
+      fe.ascent + fe.descent > 0 ? kTextShareOfBox * e->box_height / (fe.ascent + fe.descent) : kTextShareOfBox;
   cairo_set_font_size(cr, e->box_height * fit);
   const UINT32 c = e->fore_colour;
   cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
@@ -156,9 +161,12 @@ void draw_sprite(cairo_t* cr, const ElementState& s, const ImageSet& images) {
   cairo_save(cr);
   through_window(cr, images, e->header.resource_id + 1, at, e->header.image_flags, [&] {
     cairo_save(cr);
+    // The results move the texture's sampling point, so the picture moves
+    // and turns the other way: the centre goes up for a positive y shift and
+    // the picture turns counter-clockwise for a positive turn.
     cairo_translate(cr, at.x + centre.x, at.y + centre.y);
-    cairo_rotate(cr, radians(s.rotation * e->scale_0));
-    cairo_translate(cr, s.x * e->scale_x - centre.x, s.y * e->scale_y - centre.y);
+    cairo_rotate(cr, -radians(s.rotation * e->scale_0));
+    cairo_translate(cr, -s.x * e->scale_x - centre.x, -s.y * e->scale_y - centre.y);
     cairo_set_source_surface(cr, texture, 0, 0);
     set_filter(cr, e->header.image_flags);
     cairo_paint(cr);

@@ -3,7 +3,7 @@
 the wing section, slat (left) and flap (right) run out to their detents,
 and the position beneath. Run by hand: python3 draw_flaps.py"""
 W, H = 65, 40
-GREEN, WHITE = "#00ff80", "#ffffff"
+GREEN, WHITE = "#80ff00", "#ffffff"
 WING = "M 27 9 L 38 9 L 40 11 L 38 13 L 27 13 L 25 11 Z"
 SLAT = [(20, 14), (16, 16), (12, 18)]            # detents, down to the left
 FLAP = [(45, 14), (49, 16), (53, 18), (57, 20)]  # detents, down to the right

@@ -6,7 +6,7 @@ Label baselines match those of the value strings on the same line.
 Run by hand: python3 draw_memo.py"""
 W, H = 105, 65
 GREEN, CYAN, WHITE, BLACK = "#80ff00", "#00e0ff", "#ffffff", "#010101"
-BASELINES = [11.5, 22.5, 32.5, 40.5, 48]   # lines 1..5
+BASELINES = [10, 21, 31, 39.5, 47.5]   # lines 1..5
 LABEL_X = 20
 DOTS_END = 73
 

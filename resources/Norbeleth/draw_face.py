@@ -92,7 +92,7 @@ def main():
         for v, s in ((50, "5"), (100, "10")):
             x, y = point(pivot, r - 9, angle_of(t, v))
             out.append(text(f"{x:.1f}", f"{y + 2.5:.1f}", s, WHITE, 7))
-        out.append(frame(tx - 2, 31, min(29, W - (tx - 2)), 14))
+        out.append(frame(tx - 2, 30, min(25, W - (tx - 2)), 12))
 
     # EGT: shorter arc from 0 to 735 with a tick at the top, a red mark at
     # the right end, and a readout frame under the pivot.
@@ -104,7 +104,7 @@ def main():
         out.append(tick(pivot, r - 3.5, r, a0, WHITE, 1.1))
         out.append(tick(pivot, r - 3.5, r + 0.5, -90, WHITE, 1.1))
         out.append(tick(pivot, r - 4, r + 1.5, atop, RED, 2.2))
-        out.append(frame(tx - 2, 71, min(25, W - (tx - 2)), 14))
+        out.append(frame(tx - 2, 70, 19, 12))
 
     # Legends between the inner dials: name in white, unit in cyan.
     mid = 101

@@ -54,6 +54,16 @@ TEST(NeedleTable, EachValueMapsToItsOwnPointWhateverTheStoredOrder) {
   EXPECT_NEAR(host::needle_angle(table, pivot, 5), (a0 + a10) / 2, 1e-9);
 }
 
+TEST(NeedleTable, TwoPointScaleWiderThanHalfATurnIsSweptClockwiseOverTheTop) {
+  // A ratio dial: 0 low on the left, 100 low on the right of the pivot.
+  NONLINEARITY table[] = {needle_point(47, 33, 0), needle_point(78, 30, 100)};
+  const PIXPOINT pivot{60, 26};
+  const double start = host::needle_angle(table, pivot, 0), end = host::needle_angle(table, pivot, 100);
+  EXPECT_NEAR(end - start, 220.8, 0.1);
+  const double middle = host::needle_angle(table, pivot, 50) * M_PI / 180;
+  EXPECT_LT(std::sin(middle), 0) << "half way the needle points up";
+}
+
 TEST(NeedleTable, BeyondTheEndsTheNearestSegmentsRateContinues) {
   // A heading marker: 0 up, 90 right, 180 down, 270 left, 360 up again.
   NONLINEARITY table[] = {needle_point(50, 0, 0), needle_point(100, 50, 90), needle_point(50, 100, 180),

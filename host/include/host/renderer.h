@@ -6,8 +6,9 @@
 // - needle: the bitmap turned about `offset` (inside the bitmap) placed at
 //   `position`, so that its longest arm (the opaque pixel farthest from the
 //   pivot) points at the table point of the value. Between table entries the
-//   angle is interpolated by value, whatever the stored order; beyond the
-//   ends the nearest segment's rate continues.
+//   angle is interpolated by value, whatever the stored order, turning
+//   clockwise as the value rises (as dials do); beyond the ends the nearest
+//   segment's rate continues.
 // - string: the text buffer in the named face (fontconfig maps the
 //   simulator's faces to free ones), in its colour, clipped to its box, the
 //   text as tall as the box.
@@ -41,6 +42,7 @@
 
 #include "host/bitmap.h"
 #include "host/panel.h"
+#include "host/panel_config.h"
 
 namespace host {
 
@@ -108,5 +110,20 @@ void render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, double scale
 // Every loaded gauge side by side, at their own sizes.
 void render_panel_png(Renderer& renderer, const Panel& panel, const RenderOptions& options,
                       const std::filesystem::path& path);
+
+}  // namespace host
+
+namespace host {
+
+// A panel window of the simulator's panel configuration: its background (a
+// PNG or an 8-bit BMP; a plain colour when it names none) and every gauge
+// at its box, scaled from the gauge's own pixel size (a box without a
+// height keeps the gauge's proportions). The window's size is that of its
+// background picture, else its size_mm, else what holds every gauge.
+std::pair<int, int> window_size(Renderer& renderer, const Panel& panel, const PanelWindow& window);
+void draw_window(cairo_t* cr, Renderer& renderer, Panel& panel, const PanelWindow& window,
+                 const RenderOptions& options = {});
+void render_window_png(Renderer& renderer, Panel& panel, const PanelWindow& window, double scale,
+                       const RenderOptions& options, const std::filesystem::path& path);
 
 }  // namespace host

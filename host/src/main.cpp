@@ -1,15 +1,18 @@
 // panel: the command line of the gauge host.
 //   panel inspect GAUGE [--modules DIR]
-//   panel run SCENARIO.json [--modules DIR]
+//   panel run SCENARIO.json [--panel-cfg FILE [--window W]] [--modules DIR]
 //   panel render GAUGE [--set TOKEN=VALUE …] [--frames N] [--scale S] [--night] -o FILE.png [--modules DIR]
+//   panel render --panel-cfg FILE [--window W] [same options]
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "host/bitmap.h"
 #include "host/error.h"
 #include "host/gauge_module.h"
 #include "host/json_report.h"
+#include "host/panel_config.h"
 #include "host/render_steps.h"
 #include "host/renderer.h"
 #include "host/scenario.h"
@@ -58,6 +61,9 @@ int main(int argc, char** argv) {
   std::string scenario_path;
   run_cmd->add_option("SCENARIO", scenario_path, "Scenario JSON file")->required();
   run_cmd->add_option("--modules", modules, "Directory of gauge modules");
+  std::string panel_cfg, window_name;
+  run_cmd->add_option("--panel-cfg", panel_cfg, "Panel configuration whose window's gauges are loaded and drawn");
+  run_cmd->add_option("--window", window_name, "Window of the panel configuration (section or title)");
 
   auto* render_cmd = app.add_subcommand("render", "Draw one gauge to a PNG file");
   std::vector<std::string> settings;
@@ -65,7 +71,9 @@ int main(int argc, char** argv) {
   double scale = 1.0;
   bool night = false;
   std::string output;
-  render_cmd->add_option("GAUGE", gauge_name, "Gauge name")->required();
+  render_cmd->add_option("GAUGE", gauge_name, "Gauge name (or --panel-cfg)");
+  render_cmd->add_option("--panel-cfg", panel_cfg, "Draw a window of a panel configuration instead");
+  render_cmd->add_option("--window", window_name, "Window of the panel configuration (section or title)");
   render_cmd->add_option("--set", settings, "TOKEN=VALUE, a simulator variable (repeatable)");
   render_cmd->add_option("--frames", frames, "Frames to run before drawing")->check(CLI::Range(1, 100000));
   render_cmd->add_option("--scale", scale, "Scale of the picture")->check(CLI::Range(0.05, 16.0));
@@ -85,14 +93,24 @@ int main(int argc, char** argv) {
     } else if (*run_cmd) {
       host::add_render_steps();
       const host::Scenario scenario = host::read_scenario_file(scenario_path);
-      host::run_scenario(scenario, modules, std::cout);
+      std::optional<host::PanelWindow> window;
+      if (!panel_cfg.empty()) window = host::read_panel_config(panel_cfg, window_name);
+      host::run_scenario(scenario, modules, std::cout, window ? &*window : nullptr);
     } else if (*render_cmd) {
+      if (gauge_name.empty() == panel_cfg.empty()) throw host::Error("render takes a GAUGE or --panel-cfg FILE");
       host::Panel panel({.modules_dir = modules});
       for (const auto& s : settings) apply_setting(panel.sim(), s);
-      auto& gauge = panel.load(gauge_name);
-      panel.frames(frames);
       host::Renderer renderer;
-      host::render_gauge_png(renderer, gauge, scale, {.night = night}, output);
+      if (!panel_cfg.empty()) {
+        const host::PanelWindow window = host::read_panel_config(panel_cfg, window_name);
+        host::load_window_gauges(panel, window);
+        panel.frames(frames);
+        host::render_window_png(renderer, panel, window, scale, {.night = night}, output);
+      } else {
+        auto& gauge = panel.load(gauge_name);
+        panel.frames(frames);
+        host::render_gauge_png(renderer, gauge, scale, {.night = night}, output);
+      }
     }
   } catch (const std::exception& e) {
     std::cerr << "panel: " << e.what() << '\n';

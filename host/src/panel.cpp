@@ -272,7 +272,10 @@ void Panel::frame() {
     if (g.generation() == Generation::older) h->draw_routine();
   }
   ++frame_count_;
+  for (const auto& observe : frame_observers_) observe(frame_count_);
 }
+
+void Panel::add_frame_observer(std::function<void(long)> observer) { frame_observers_.push_back(std::move(observer)); }
 
 void Panel::frames(int count) {
   for (int i = 0; i < count; ++i) frame();

@@ -1,10 +1,15 @@
 #include "host/scenario.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 #include <ostream>
 
 #include "host/error.h"
@@ -16,6 +21,31 @@ namespace {
 using nlohmann::json;
 
 std::map<std::string, StepParser>& step_parsers();
+
+// A bar on stderr for long runs, shown only when stderr is a terminal.
+class ProgressBar {
+ public:
+  explicit ProgressBar(long total) : total_(total), shown_(total >= 100 && ::isatty(2)) {}
+  void advance() {
+    if (!shown_) return;
+    ++done_;
+    const int width = 40;
+    const long filled = total_ ? std::min<long>(width, done_ * width / total_) : width;
+    if (filled == last_filled_ && done_ != total_) return;
+    last_filled_ = filled;
+    std::fprintf(stderr, "\r[%s%s] %ld/%ld frames", std::string(filled, '#').c_str(),
+                 std::string(width - filled, ' ').c_str(), std::min(done_, total_), total_);
+    std::fflush(stderr);
+  }
+  void finish() {
+    if (shown_ && done_ > 0) std::fputc('\n', stderr);
+    shown_ = false;
+  }
+
+ private:
+  long total_, done_ = 0, last_filled_ = -1;
+  bool shown_;
+};
 
 std::string describe(const json& v) {
   std::string s = v.dump();
@@ -84,7 +114,7 @@ const json& require_object(const std::string& what, const json& v) {
   return v;
 }
 
-StepAction parse_set(const json& arg, const std::string& where) {
+Step parse_set(const json& arg, const std::string& where) {
   require_object(where + " (set)", arg);
   // Check every value now; apply them all when the step runs.
   SimVariables probe;
@@ -94,12 +124,12 @@ StepAction parse_set(const json& arg, const std::string& where) {
   };
 }
 
-StepAction parse_frames(const json& arg, const std::string& where) {
+Step parse_frames(const json& arg, const std::string& where) {
   const int n = parse_count(where + " (frames)", arg, 0);
-  return [n](ScenarioContext& c) { c.panel.frames(n); };
+  return Step([n](ScenarioContext& c) { c.panel.frames(n); }, n);
 }
 
-StepAction parse_click(const json& arg, const std::string& where) {
+Step parse_click(const json& arg, const std::string& where) {
   const std::string what = where + " (click)";
   require_object(what, arg);
   for (const auto& [key, value] : arg.items())
@@ -119,7 +149,7 @@ StepAction parse_click(const json& arg, const std::string& where) {
   return [=](ScenarioContext& c) { c.panel.click_point(gauge, x, y); };
 }
 
-StepAction parse_write(const json& arg, const std::string& where) {
+Step parse_write(const json& arg, const std::string& where) {
   require_object(where + " (write)", arg);
   std::vector<std::pair<std::string, std::int32_t>> writes;
   for (const auto& [name, value] : arg.items()) writes.emplace_back(name, parse_word(where + " name '" + name + "'", value));
@@ -128,26 +158,83 @@ StepAction parse_write(const json& arg, const std::string& where) {
   };
 }
 
-StepAction parse_load(const json& arg, const std::string& where) {
+Step parse_load(const json& arg, const std::string& where) {
   const std::string gauge = parse_name(where + " (load)", arg);
   return [gauge](ScenarioContext& c) { c.panel.load(gauge); };
 }
 
-StepAction parse_unload(const json& arg, const std::string& where) {
+Step parse_unload(const json& arg, const std::string& where) {
   const std::string gauge = parse_name(where + " (unload)", arg);
   return [gauge](ScenarioContext& c) { c.panel.unload(gauge); };
 }
 
-StepAction parse_dump(const json& arg, const std::string& where) {
+Step parse_dump(const json& arg, const std::string& where) {
   if (!arg.is_string()) throw Error(where + " (dump) takes a label, not " + describe(arg));
   const std::string label = arg.get<std::string>();
   return [label](ScenarioContext& c) { c.out << dump_json(c.panel, label).dump() << '\n' << std::flush; };
 }
 
+// A flight profile: tokens follow keyframes over N frames. Frame k (1..N)
+// runs with each token at its value interpolated at k; keys may stand at
+// frames 0..N, so a key at 0 is where the profile starts from and a key at N
+// is reached on its last frame. Numbers are interpolated linearly; other
+// forms (frequencies, identifiers) hold the last key's value. Before a
+// token's first key the token is left as it was; after its last key it holds.
+Step parse_profile(const json& arg, const std::string& where) {
+  const std::string what = where + " (profile)";
+  require_object(what, arg);
+  for (const auto& [key, value] : arg.items())
+    if (key != "frames" && key != "keys") throw Error(what + ": unknown field '" + key + "'");
+  if (!arg.contains("frames")) throw Error(what + " needs \"frames\"");
+  const int frames = parse_count(what + " frames", arg["frames"], 1);
+  if (!arg.contains("keys") || !arg["keys"].is_array() || arg["keys"].empty())
+    throw Error(what + " needs a list of \"keys\"");
+  using Track = std::vector<std::pair<int, json>>;
+  std::map<std::string, Track> tracks;
+  std::set<int> key_frames;
+  SimVariables probe;
+  for (const json& key : arg["keys"]) {
+    if (!key.is_object() || !key.contains("frame") || !key.contains("set"))
+      throw Error(what + ": each key is {\"frame\": F, \"set\": {...}}");
+    const int frame = parse_count(what + " key frame", key["frame"], 0);
+    if (frame > frames) throw Error(what + ": key frame " + std::to_string(frame) + " is past the last frame");
+    if (!key_frames.insert(frame).second) throw Error(what + ": two keys at frame " + std::to_string(frame));
+    require_object(what + " key set", key["set"]);
+    for (const auto& [token, value] : key["set"].items()) {
+      set_token(probe, token, value);
+      tracks[token].emplace_back(frame, value);
+    }
+  }
+  for (auto& [token, track] : tracks) std::sort(track.begin(), track.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  return Step(
+      [frames, tracks](ScenarioContext& c) {
+        for (int k = 1; k <= frames; ++k) {
+          for (const auto& [token, track] : tracks) {
+            if (k < track.front().first) continue;
+            std::size_t i = 0;
+            while (i + 1 < track.size() && track[i + 1].first <= k) ++i;
+            const auto& [f0, v0] = track[i];
+            json value = v0;
+            if (i + 1 < track.size() && v0.is_number() && track[i + 1].second.is_number()) {
+              const auto& [f1, v1] = track[i + 1];
+              const double a = v0.get<double>(), b = v1.get<double>();
+              value = a + (b - a) * (k - f0) / static_cast<double>(f1 - f0);
+              if (v0.is_number_integer() && v1.is_number_integer() &&
+                  find_token(parse_token_number(token))->form == TokenForm::integer)
+                value = v0;  // a frequency does not slide
+            }
+            set_token(c.panel.sim(), token, value);
+          }
+          c.panel.frame();
+        }
+      },
+      frames);
+}
+
 std::map<std::string, StepParser>& step_parsers() {
   static std::map<std::string, StepParser> parsers = {
       {"set", parse_set},       {"frames", parse_frames}, {"click", parse_click}, {"write", parse_write},
-      {"load", parse_load},     {"unload", parse_unload}, {"dump", parse_dump},
+      {"load", parse_load},     {"unload", parse_unload}, {"dump", parse_dump}, {"profile", parse_profile},
   };
   return parsers;
 }
@@ -226,20 +313,48 @@ Scenario read_scenario_file(const std::string& path) {
   return parse_scenario(doc);
 }
 
-void run_scenario(const Scenario& scenario, const std::filesystem::path& modules_dir, std::ostream& out) {
+long Scenario::total_frames() const {
+  long total = 0;
+  for (const Step& s : steps) total += s.frames;
+  return total;
+}
+
+void load_window_gauges(Panel& panel, const PanelWindow& window) {
+  for (const GaugePlacement& g : window.gauges) {
+    if (panel.is_loaded(g.module)) continue;
+    try {
+      const LoadedGauge& loaded = panel.load(g.module);
+      const char* name = loaded.module().header()->gauge_name;
+      if (!name || g.gauge != name)
+        throw Error("module " + g.module + " holds the gauge '" + (name ? name : "") + "', not '" + g.gauge + "'");
+    } catch (const Error& e) {
+      throw Error("panel configuration line " + std::to_string(g.line) + ": " + e.what());
+    }
+  }
+}
+
+void run_scenario(const Scenario& scenario, const std::filesystem::path& modules_dir, std::ostream& out,
+                  const PanelWindow* window) {
   Panel panel({.modules_dir = modules_dir, .sound_module = scenario.sound_module});
   for (const auto& [name, value] : scenario.outside) panel.add_outside_name(name, value);
-  for (const std::string& g : scenario.panel) panel.load(g);
-  ScenarioContext context{panel, out};
+  if (window) load_window_gauges(panel, *window);
+  for (const std::string& g : scenario.panel)
+    if (!panel.is_loaded(g)) panel.load(g);
+  ScenarioContext context{panel, out, window, {}};
+  ProgressBar progress(scenario.total_frames());
+  panel.add_frame_observer([&progress](long) { progress.advance(); });
   std::size_t n = 0;
-  for (const StepAction& step : scenario.steps) {
+  for (const Step& step : scenario.steps) {
     ++n;
     try {
-      step(context);
+      step.run(context);
     } catch (const Error& e) {
+      progress.finish();
       throw Error("step " + std::to_string(n) + ": " + e.what());
     }
   }
+  progress.finish();
+  for (const auto& finish : context.at_end) finish();
 }
 
 }  // namespace host

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,6 +99,8 @@ class Panel {
   void frame();
   void frames(int count);
   long frame_count() const { return frame_count_; }
+  // Called after every frame (recording, progress).
+  void add_frame_observer(std::function<void(long frame)> observer);
 
   // Clicks child area `area` (counted from 1 in list order); an area that
   // repeats while held is called `repeat` times, any other once.
@@ -145,6 +148,7 @@ class Panel {
   std::vector<SoundPlayed> sounds_;
   LoadedGauge* caller_ = nullptr;  // the gauge whose code is running
   long frame_count_ = 0;
+  std::vector<std::function<void(long)>> frame_observers_;
 };
 
 }  // namespace host

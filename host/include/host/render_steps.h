@@ -1,5 +1,10 @@
-// Scenario steps that draw: {"render": "FILE.png"} (every loaded gauge side
-// by side) or {"render": {"file": "FILE.png", "night": true}}.
+// Scenario steps that draw:
+//   {"render": "FILE.png"} or {"render": {"file": "FILE.png", "night": true}}:
+//     the panel window of the run's panel configuration, or every loaded
+//     gauge side by side;
+//   {"record": {"dir": "frames/", "every": K, "animation": "run.png"}}:
+//     from then on every K-th frame as frames/frame_NNNNN.png, joined at the
+//     end of the run into an animated PNG (default frames/animation.png).
 #pragma once
 
 namespace host {

@@ -68,10 +68,12 @@ constinit ElementChain elements{
     speed_tape,                                                                     // 5
     altitude_tape(0x1900),                                                          // 6
     drum_box,                                                                       // 7
-    localizer_scale(source_shown_if<ils_selected>),                                 // 8
-    localizer_diamond(source_shown_if<ils_selected, Axis::x>, source_shown_if<ils_selected, Axis::y>),
+    localizer_scale(source_shown_if<ils_selected>),                                 // 8, with the switch
+    localizer_diamond(source_shown_if<ils_selected, Axis::x>,                       // 9
+                      source_shown_if<ils_selected, Axis::y>),
     glide_slope_scale(source_shown_if<ils_selected>),                               // 10
-    glide_slope_diamond(source_shown_if<ils_selected, Axis::x>, source_shown_if<ils_selected, Axis::y>),
+    glide_slope_diamond(source_shown_if<ils_selected, Axis::x>,                     // 11
+                        source_shown_if<ils_selected, Axis::y>),
     altitude_bars,                                                                  // 12
     altitude_readout,                                                               // 13
     thrust_limit,                                                                   // 14

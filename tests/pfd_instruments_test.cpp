@@ -82,6 +82,28 @@ class Instruments : public ::testing::TestWithParam<Build> {
 INSTANTIATE_TEST_SUITE_P(Builds, Instruments, ::testing::Values(kHalvenor, kIlvarett),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every variable 0 and the switch off: the instruments at rest.
+TEST_P(Instruments, AllZero) {
+  panel.frame();
+  for (int n : {kSphere, kHeadingScale, kBankPointer, kSpeedTape, kAltitudeTape, kAltitudeReadout, kVsPointer, kDrum,
+                kSelectedSpeed, kSelectedAltitude, kMarker, kRadioBox, kRadioReadout, kHeadingSymbol, kSettingValue,
+                kQnhLabel})
+    EXPECT_TRUE(shown(n)) << "element " << n;
+  for (int n : {kRollBar, kPitchBar, kShortBar, kStdLabel}) EXPECT_FALSE(shown(n)) << "element " << n;
+  for (int n : {kLocScale, kLocDiamond, kGsScale, kGsDiamond})
+    EXPECT_EQ(shown(n), !GetParam().approach_captions) << "element " << n;
+  EXPECT_EQ(text(kAltitudeReadout), "00000");
+  EXPECT_EQ(text(kSelectedSpeed), "000");
+  EXPECT_EQ(text(kSelectedAltitude), "00000");
+  EXPECT_EQ(text(kRadioReadout), "   0");
+  EXPECT_EQ(text(kSettingValue), "  0.0");
+  EXPECT_EQ(el(kMarker).value, 0);
+  EXPECT_EQ(el(kVsPointer).value, 6000);
+  EXPECT_EQ(el(kHeadingSymbol).x, 180);
+  EXPECT_EQ(el(kLocDiamond).x, 0);
+  EXPECT_EQ(el(kGsDiamond).y, 0);
+}
+
 // ---- Attitude ----
 
 TEST_P(Instruments, SphereAndBankPointerAreLimited) {

@@ -55,8 +55,8 @@ PanelWindow parse_panel_config(const std::string& text, const std::filesystem::p
   auto where = [&](int n) { return file_name + " line " + std::to_string(n); };
   for (std::string raw; std::getline(in, raw);) {
     ++number;
-    // Comments: whole lines starting with ';', and '//' to the end of a line.
-    std::string line = trim(raw.substr(0, raw.find("//")));
+    // Comments: ';' or '//' to the end of a line.
+    std::string line = trim(raw.substr(0, std::min(raw.find("//"), raw.find(';'))));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') continue;
     if (line.front() == '[') {

@@ -157,10 +157,11 @@ def altitude_window():
 
 def altitude_drum():
     body = rect(0, 0, 9, 99, BLACK)
-    for tens in range(11, -3, -1):  # 110 ... -20, read as 10, 00, 90 ... 00, 10, 20
+    # 110 ... -20 ft, read as a drum rolls: 10, 00, 90 ... 10, 00, 90, 80.
+    for tens in range(11, -3, -1):
         y = drum_row(tens * 10)
         if -4 < y < 103:
-            body += text(4.5, y + 2.8, f"{abs(tens) % 10}0", 8, fill=GREEN, font=NARROW)
+            body += text(4.5, y + 2.8, f"{tens % 10}0", 8, fill=GREEN, font=NARROW)
     return body
 
 

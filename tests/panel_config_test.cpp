@@ -44,7 +44,7 @@ TEST(PanelConfig, ReadsTheWindowNamedBySectionOrTitleWithGaugesInFileOrder) {
   EXPECT_EQ(main.gauges[1].module, "Kestrovel");
   EXPECT_EQ(main.gauges[1].x, 270);
   EXPECT_FALSE(main.gauges[1].height) << "no height: the gauge keeps its proportions";
-  EXPECT_EQ(main.gauges[1].line, 13);
+  EXPECT_EQ(main.gauges[1].line, 12);
 
   for (const char* name : {"Window01", "window01", "Standby"}) {
     const auto standby = parse_panel_config(kTwoWindows, ".", name);

@@ -19,32 +19,19 @@ constexpr const char* kSoundModule = "GaugeSound";
 constexpr unsigned char kGuardByte = 0xA5;
 constexpr std::size_t kTextBufferBytes = kHostTextCapacity + kTextGuardBytes;
 
-UINT32 GAUGE_CALL svc_query(ELEMENT_HEADER* root) {
-  active_panel->on_element_list("query", root);
+// The element-list services the older generation's routines reach.
+constexpr char kQuery[] = "query", kInstall[] = "install", kInitialize[] = "initialize", kUpdate[] = "update",
+               kGenerate[] = "generate", kPlot[] = "plot", kKill[] = "kill";
+
+template <const char* Service>
+UINT32 GAUGE_CALL svc_element_list(ELEMENT_HEADER* root) {
+  active_panel->on_element_list(Service, root);
   return 1;
 }
-UINT32 GAUGE_CALL svc_install(ELEMENT_HEADER* root, UINT32) {
-  active_panel->on_element_list("install", root);
-  return 1;
-}
-UINT32 GAUGE_CALL svc_initialize(ELEMENT_HEADER* root) {
-  active_panel->on_element_list("initialize", root);
-  return 1;
-}
-UINT32 GAUGE_CALL svc_update(ELEMENT_HEADER* root) {
-  active_panel->on_element_list("update", root);
-  return 1;
-}
-UINT32 GAUGE_CALL svc_generate(ELEMENT_HEADER* root, UINT32) {
-  active_panel->on_element_list("generate", root);
-  return 1;
-}
-UINT32 GAUGE_CALL svc_plot(ELEMENT_HEADER* root) {
-  active_panel->on_element_list("plot", root);
-  return 1;
-}
-UINT32 GAUGE_CALL svc_kill(ELEMENT_HEADER* root) {
-  active_panel->on_element_list("kill", root);
+
+template <const char* Service>
+UINT32 GAUGE_CALL svc_element_list_word(ELEMENT_HEADER* root, UINT32) {
+  active_panel->on_element_list(Service, root);
   return 1;
 }
 UINT32 GAUGE_CALL svc_key_event(UINT32 event, UINT32 value) {
@@ -107,13 +94,13 @@ class CallerScope {
 Panel::Panel(PanelOptions options) : options_(std::move(options)) {
   if (active_panel) throw Error("another panel is already running in this process");
   active_panel = this;
-  services_.element_list_query = svc_query;
-  services_.element_list_install = svc_install;
-  services_.element_list_initialize = svc_initialize;
-  services_.element_list_update = svc_update;
-  services_.element_list_generate = svc_generate;
-  services_.element_list_plot = svc_plot;
-  services_.element_list_kill = svc_kill;
+  services_.element_list_query = svc_element_list<kQuery>;
+  services_.element_list_install = svc_element_list_word<kInstall>;
+  services_.element_list_initialize = svc_element_list<kInitialize>;
+  services_.element_list_update = svc_element_list<kUpdate>;
+  services_.element_list_generate = svc_element_list_word<kGenerate>;
+  services_.element_list_plot = svc_element_list<kPlot>;
+  services_.element_list_kill = svc_element_list<kKill>;
   services_.trigger_key_event = svc_key_event;
   services_.register_var_by_name = svc_register;
   services_.initialize_var_by_name = svc_bind;
@@ -353,7 +340,7 @@ void Panel::on_element_list(const char* service, ELEMENT_HEADER* root) {
   for (auto& g : gauges_) {
     if (g->module_->elements().empty() || g->module_->elements().front() != root) continue;
     ++g->element_list_calls_[service];
-    if (std::strcmp(service, "update") == 0) update_elements(*g);
+    if (std::strcmp(service, kUpdate) == 0) update_elements(*g);
     return;
   }
 }

@@ -181,14 +181,15 @@ TEST(Draw, HiddenElementLeavesNoPixelAndPureBlackIsTransparent) {
   for (int i = 0; i < 100; ++i) ASSERT_EQ(c.pixel(i % 10, i / 10), 0u);
 }
 
-TEST(Draw, IconShowsImageByIndexAndNothingForAMissingOne) {
+TEST(Draw, IconShowsImageByIndexAndImageZeroForAResultThatSelectsNone) {
   ImageSet images({{0x300, filled(4, 4, kRed)}, {0x301, filled(4, 4, kBlue)}});
   ELEMENT_ICON i = icon({.image = 0x300, .position = {1, 1}, .images = 3});
   struct Case {
     double value;
     std::uint32_t colour;
   };
-  for (const Case& k : {Case{0, kRed}, Case{1.9, kBlue}, Case{2, 0u}, Case{-1, 0u}, Case{NAN, 0u}}) {
+  for (const Case& k : {Case{0, kRed}, Case{1.9, kBlue}, Case{2, kRed}, Case{312, kRed}, Case{-1, kRed},
+                        Case{NAN, kRed}}) {
     Canvas c(8, 8);
     c.draw({{.element = &i.header, .value = k.value}}, images);
     EXPECT_EQ(c.pixel(2, 2), k.colour) << k.value;

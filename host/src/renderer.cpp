@@ -22,7 +22,7 @@ using namespace gauge;
 
 constexpr std::uint32_t kNearBlack = 0xFF010101;
 constexpr double kNightDim = 0.8;        // share of darkness over unlit elements
-constexpr double kTextShareOfBox = 0.65;  // text height / text box height
+constexpr double kFigureShareOfBox = 0.6;  // height of the figures / text box height
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
@@ -90,28 +90,34 @@ void draw_string(cairo_t* cr, const ElementState& s) {
   cairo_clip(cr);
   cairo_select_font_face(cr, face.empty() ? "Arial" : face.c_str(), CAIRO_FONT_SLANT_NORMAL,
                          e->font_weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  // The records carry no font size: the text takes about two thirds of its
-  // box height, which keeps the rows of the displays (boxes taller than the
-  // spacing of their rows) apart.
+  // The records carry no font size: the face is sized so that its figures
+  // stand three fifths of the box height, whatever the face's own
+  // proportions, and they are centred in the box's height. That lines the
+  // fixed-pitch readouts up with the drums beside them and keeps the rows
+  // of the displays (boxes taller than their spacing) apart.
   cairo_set_font_size(cr, e->box_height);
-  cairo_font_extents_t fe;
-  cairo_font_extents(cr, &fe);
-  const double fit =
-      fe.ascent + fe.descent > 0 ? kTextShareOfBox * e->box_height / (fe.ascent + fe.descent) : kTextShareOfBox;
-  cairo_set_font_size(cr, e->box_height * fit);
+  cairo_text_extents_t figure;
+  cairo_text_extents(cr, "0", &figure);
+  const double figure_height = figure.height > 0 ? figure.height : 0.7 * e->box_height;
+  const double size = e->box_height * kFigureShareOfBox * e->box_height / figure_height;
+  cairo_set_font_size(cr, size);
+  const double baseline = e->header.position.y + (e->box_height + kFigureShareOfBox * e->box_height) / 2;
   const UINT32 c = e->fore_colour;
   cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
-  cairo_move_to(cr, e->header.position.x, e->header.position.y + fe.ascent * fit);
+  cairo_move_to(cr, e->header.position.x, baseline);
   cairo_show_text(cr, e->text);
   cairo_restore(cr);
 }
 
 void draw_icon(cairo_t* cr, const ElementState& s, const ImageSet& images) {
   auto* e = reinterpret_cast<const ELEMENT_ICON*>(s.element);
-  if (!finite({s.value}) || s.value < 0 || s.value >= e->image_count) return;
-  const auto index = static_cast<std::int32_t>(s.value);
-  paint_image(cr, images.surface(e->header.resource_id + index), e->header.position.x, e->header.position.y,
-              e->header.image_flags);
+  // A result that selects no existing image shows image 0 (a radio-altitude
+  // box returns feet, a flap icon a position between its steps).
+  std::int32_t index = 0;
+  if (finite({s.value}) && s.value >= 0 && s.value < e->image_count) index = static_cast<std::int32_t>(s.value);
+  cairo_surface_t* image = images.surface(e->header.resource_id + index);
+  if (!image) image = images.surface(e->header.resource_id);
+  paint_image(cr, image, e->header.position.x, e->header.position.y, e->header.image_flags);
 }
 
 // Paints `content` (already positioned by the caller's transform) through

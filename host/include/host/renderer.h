@@ -13,8 +13,9 @@
 //   simulator's faces to free ones), in its colour, clipped to its box, the
 //   text as tall as the box.
 // - slider: the bitmap moved by (x × scale_x, y × scale_y).
-// - icon: image resource_id + index (index = the value truncated); an index
-//   outside 0 .. image_count − 1 or without a bitmap draws nothing.
+// - icon: image resource_id + index (index = the value truncated); a value
+//   that selects no existing image (outside 0 .. image_count − 1, not a
+//   number, or an image the module lacks) shows image 0.
 // - moving image: the strip behind its window (resource_id + 1). At the
 //   range start the strip's top/left edge meets the window's; at the range
 //   end its bottom/right edge does; values in between map linearly (the

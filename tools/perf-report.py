@@ -39,6 +39,18 @@ lines = [
 ]
 for name, px, d, b, r in rows:
     lines.append(f"| {name} | {px} | {d:.1f} | {b:.1f} | {r:.1f} |")
-lines.append("")
+total = runs["draw/all_twenty"]
+lines += [
+    "",
+    f"All twenty gauges together take {micro(total) / 1000:.1f} ms a frame, so the host draws the whole",
+    f"panel about {1e6 / micro(total):.0f} times a second; the simulator runs its gauges at 18.",
+    "",
+    "Where the time goes: a static picture costs a few plain paints; sprites and moving",
+    "images cost most, because each is painted through its window's near-black stencil",
+    "in an intermediate group, and the standby indicator (four 256x256 sprites) and the",
+    "displays with compass cards are the dearest. Text goes through fontconfig-matched",
+    "faces that cairo keeps cached between frames.",
+    "",
+]
 (root / "docs/performance.md").write_text("\n".join(lines))
 print("\n".join(lines))

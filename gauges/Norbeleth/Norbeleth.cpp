@@ -1,6 +1,7 @@
 // Upper engine and systems display of the four-engine airliner: N1 and EGT
 // dials with readouts, N2, fuel flow, fuel on board and the flap indicator.
 // A pure display: no mouse areas, no names, no state of its own.
+#include "gauge/engine_display.h"
 #include "gauge/gauge.h"
 
 namespace {
@@ -45,16 +46,9 @@ FLOAT64 GAUGE_CALL fuel_on_board(ELEMENT_HEADER* e) {
   return show_text(e, narrow(kilograms(narrow(source_value(e)))), "FOB  %0.0f KG");
 }
 
-// Flap steps of 4096 select images 1..4; retracted (and any value between
-// steps) passes through unchanged.
 FLOAT64 GAUGE_CALL flap_image(ELEMENT_HEADER* e) {
   set_bright(e);
-  FLOAT64 v = source_value(e);
-  if (v == 16384.0) v = 4.0;
-  if (v == 12288.0) v = 3.0;
-  if (v == 8192.0) v = 2.0;
-  if (v == 4096.0) v = 1.0;
-  return v;
+  return flap_image_index(source_value(e));
 }
 
 // ---- Needle scales (panel pixels) ----

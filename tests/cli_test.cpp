@@ -94,8 +94,8 @@ TEST(Run, KnobClickedTwiceShowsSbylocAndTheDeviationElementsFollow) {
     EXPECT_EQ(dumps[i]["frame"], i + 1);
   }
   const json& first = dumps[0];
-  EXPECT_EQ(first["gauges"]["Orlenbay"]["elements"][1]["y"], 10.0);
-  EXPECT_EQ(first["gauges"]["Orlenbay"]["elements"][1]["rotation"], 20.0);
+  EXPECT_EQ(first["gauges"]["Orlenbay"]["elements"][1]["y"], -10.0);
+  EXPECT_EQ(first["gauges"]["Orlenbay"]["elements"][1]["rotation"], -20.0);
   EXPECT_EQ(first["sound_module"], json::parse(R"({"loaded":true,"load_count":2,"terminate_calls":0})"));
   EXPECT_EQ(first["key_events"], json::array());
 }

@@ -382,7 +382,9 @@ void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, d
 
 void write_png(cairo_surface_t* surface, const std::filesystem::path& path) {
   const auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  if (!std::filesystem::is_directory(dir)) throw Error("cannot write " + path.string() + ": no such directory");
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);
+  if (!std::filesystem::is_directory(dir)) throw Error("cannot write " + path.string() + ": cannot make its folder");
   const auto temporary = dir / ("." + path.filename().string() + ".part" + std::to_string(::getpid()));
   if (cairo_surface_write_to_png(surface, temporary.c_str()) != CAIRO_STATUS_SUCCESS) {
     std::error_code ignored;

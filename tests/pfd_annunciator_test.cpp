@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/panel.h"
+#include "pfd_builds.h"
 
 namespace {
 
@@ -22,20 +23,6 @@ using host::ElementState;
 using host::LoadedGauge;
 using host::Panel;
 
-// Element numbers are those of Halvenor's chain (from 1); Ilvarett has no
-// #40..#44 and numbers the rest down by five.
-struct Build {
-  const char* name;
-  bool approach_captions;
-};
-void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
-constexpr Build kHalvenor{"Halvenor", true};
-constexpr Build kIlvarett{"Ilvarett", false};
-
-std::size_t index_of(const Build& b, int number) {
-  if (b.approach_captions || number <= 39) return number - 1;
-  return number - 6;
-}
 
 // Radio altitude in metres whose product with 3.2808 is exactly `feet`, so
 // that the thresholds in feet can be hit exactly.

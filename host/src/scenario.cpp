@@ -288,7 +288,11 @@ Scenario parse_scenario(const json& doc) {
     for (const json& step : doc["steps"]) {
       const std::string where = "step " + std::to_string(++n);
       if (!step.is_object() || step.size() != 1) throw Error(where + " must be an object with one key");
-      const auto& [key, arg] = *step.items().begin();
+      // The key and value refer into `step` itself; an items() proxy would
+      // be a temporary gone before they are read.
+      const auto first = step.begin();
+      const std::string& key = first.key();
+      const json& arg = first.value();
       auto it = step_parsers().find(key);
       if (it == step_parsers().end()) throw Error(where + ": unknown step '" + key + "'");
       try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -32,10 +33,11 @@ std::vector<std::string> split(const std::string& s, char by) {
   return parts;
 }
 
+// from_chars also reads "nan" and "inf", which place nothing anywhere.
 bool read_number(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && p == end;
+  return ec == std::errc() && p == end && std::isfinite(out);
 }
 
 struct Line {

@@ -1,0 +1,68 @@
+// The scenario reader on arbitrary bytes: whatever the file holds, reading
+// it either gives a scenario or fails with host::Error (the one-line
+// message of the command line), never anything else. Small scenarios that
+// read well are also run, as `panel run` would run them, minus drawing.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "host/error.h"
+#include "host/render_steps.h"
+#include "host/scenario.h"
+
+namespace {
+
+[[noreturn]] void finding(const std::string& what) {
+  std::fprintf(stderr, "scenario_fuzz finding: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+struct NullBuffer : std::streambuf {
+  int overflow(int c) override { return c; }
+};
+
+// Frames a document asks for, and whether it draws (files are never
+// written from here).
+bool cheap_to_run(const nlohmann::json& doc) {
+  if (!doc.contains("steps") || doc.dump().find("render") != std::string::npos) return false;
+  long frames = 0;
+  for (const auto& step : doc["steps"])
+    if (step.contains("frames") && step["frames"].is_number_integer()) frames += step["frames"].get<long>();
+  return frames <= 16 && doc["steps"].size() <= 32;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool steps_added = (host::add_render_steps(), true);
+  (void)steps_added;
+  const nlohmann::json doc = nlohmann::json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) return 0;
+  host::Scenario scenario;
+  try {
+    scenario = host::parse_scenario(doc);
+  } catch (const host::Error& e) {
+    if (std::string(e.what()).find('\n') != std::string::npos) finding("message of more than one line");
+    return 0;
+  } catch (const std::exception& e) {
+    finding(std::string("reading: ") + e.what());
+  }
+  if (!cheap_to_run(doc)) return 0;
+  NullBuffer null;
+  std::ostream out(&null);
+  try {
+    host::run_scenario(scenario, GAUGE_MODULES_DIR, out);
+  } catch (const host::Error& e) {
+    const std::string what = e.what();
+    if (what.find('\n') != std::string::npos) finding("message of more than one line");
+    if (what.find("wrote past its text buffer") != std::string::npos) finding(what);
+  } catch (const std::exception& e) {
+    finding(std::string("running: ") + e.what());
+  }
+  return 0;
+}

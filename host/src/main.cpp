@@ -78,13 +78,17 @@ int main(int argc, char** argv) {
   render_cmd->add_option("--frames", frames, "Frames to run before drawing")->check(CLI::Range(1, 100000));
   render_cmd->add_option("--scale", scale, "Scale of the picture")->check(CLI::Range(0.05, 16.0));
   render_cmd->add_flag("--night", night, "Night lighting: only lit elements keep their brightness");
-  render_cmd->add_option("-o,--output", output, "PNG file to write")->required();
+  render_cmd->add_option("-o,--output", output, "PNG file to write")->required()->check(
+      [](const std::string& path) { return path.empty() ? std::string("-o takes a file name") : std::string(); });
   render_cmd->add_option("--modules", modules, "Directory of gauge modules");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // --help prints its page; every other mistake is one line, like the rest.
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+    std::cerr << "panel: " << e.what() << '\n';
+    return 1;
   }
 
   try {

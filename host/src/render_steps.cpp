@@ -22,23 +22,35 @@ Renderer& renderer_of(const SharedRenderer& shared) {
 }
 
 // The panel window when the run has one, else every gauge side by side.
-void render_to(Renderer& renderer, ScenarioContext& c, const RenderOptions& options,
+void render_to(Renderer& renderer, ScenarioContext& c, double scale, const RenderOptions& options,
                const std::filesystem::path& file) {
   if (c.window)
-    render_window_png(renderer, c.panel, *c.window, 1.0, options, file);
+    render_window_png(renderer, c.panel, *c.window, scale, options, file);
   else
-    render_panel_png(renderer, c.panel, options, file);
+    render_panel_png(renderer, c.panel, scale, options, file);
+}
+
+// "scale": a number above 0 and at most 16 (default 1).
+double read_scale(const nlohmann::json& arg, const std::string& what) {
+  if (!arg.contains("scale")) return 1.0;
+  const auto& v = arg["scale"];
+  if (!v.is_number() || !(v.get<double>() > 0) || v.get<double>() > 16)
+    throw Error(what + ": \"scale\" takes a number above 0 and at most 16");
+  return v.get<double>();
 }
 
 Step parse_render(const SharedRenderer& renderer, const nlohmann::json& arg, const std::string& where) {
   std::string file;
   RenderOptions options;
+  double scale = 1.0;
   if (arg.is_string()) {
     file = arg.get<std::string>();
   } else if (arg.is_object() && arg.contains("file") && arg["file"].is_string()) {
     for (const auto& [key, value] : arg.items())
-      if (key != "file" && key != "night") throw Error(where + " (render): unknown field '" + key + "'");
+      if (key != "file" && key != "night" && key != "scale")
+        throw Error(where + " (render): unknown field '" + key + "'");
     file = arg["file"].get<std::string>();
+    scale = read_scale(arg, where + " (render)");
     if (arg.contains("night")) {
       if (!arg["night"].is_boolean()) throw Error(where + " (render): \"night\" takes true or false");
       options.night = arg["night"].get<bool>();
@@ -47,7 +59,7 @@ Step parse_render(const SharedRenderer& renderer, const nlohmann::json& arg, con
     throw Error(where + " (render) takes a file name or {\"file\": …, \"night\": …}");
   }
   if (file.empty()) throw Error(where + " (render) takes a file name");
-  return Step([renderer, file, options](ScenarioContext& c) { render_to(renderer_of(renderer), c, options, file); });
+  return Step([=](ScenarioContext& c) { render_to(renderer_of(renderer), c, scale, options, file); });
 }
 
 // From this step on, every K-th frame is drawn to <dir>/frame_NNNNN.png; at
@@ -57,7 +69,7 @@ Step parse_record(const SharedRenderer& renderer, const nlohmann::json& arg, con
   if (!arg.is_object() || !arg.contains("dir") || !arg["dir"].is_string() || arg["dir"].get<std::string>().empty())
     throw Error(what + " takes {\"dir\": \"frames/\", \"every\": K}");
   for (const auto& [key, value] : arg.items())
-    if (key != "dir" && key != "every" && key != "animation" && key != "night")
+    if (key != "dir" && key != "every" && key != "animation" && key != "night" && key != "scale")
       throw Error(what + ": unknown field '" + key + "'");
   int every = 1;
   if (arg.contains("every")) {
@@ -74,6 +86,7 @@ Step parse_record(const SharedRenderer& renderer, const nlohmann::json& arg, con
   }
   RenderOptions options;
   if (arg.contains("night")) options.night = arg["night"].is_boolean() && arg["night"].get<bool>();
+  const double scale = read_scale(arg, what);
   return Step([=](ScenarioContext& c) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -85,7 +98,7 @@ Step parse_record(const SharedRenderer& renderer, const nlohmann::json& arg, con
       char name[32];
       std::snprintf(name, sizeof name, "frame_%05zu.png", frames->size());
       frames->push_back(dir / name);
-      render_to(renderer_of(renderer), c, options, frames->back());
+      render_to(renderer_of(renderer), c, scale, options, frames->back());
     });
     c.at_end.push_back([=] {
       if (!frames->empty()) write_animated_png(*frames, every * kSecondsPerFrame, animation);

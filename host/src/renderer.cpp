@@ -421,8 +421,9 @@ void render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, double scale
   write_png(out.surface, path);
 }
 
-void render_panel_png(Renderer& renderer, const Panel& panel, const RenderOptions& options,
+void render_panel_png(Renderer& renderer, const Panel& panel, double scale, const RenderOptions& options,
                       const std::filesystem::path& path) {
+  if (!(scale > 0) || scale > 16) throw Error("scale must be above 0 and at most 16");
   constexpr int kGap = 8;
   int width = kGap, height = 0;
   for (const auto& g : panel.gauges()) {
@@ -431,7 +432,8 @@ void render_panel_png(Renderer& renderer, const Panel& panel, const RenderOption
     height = std::max(height, h);
   }
   if (panel.gauges().empty()) throw Error("no gauge is loaded to render");
-  SurfaceOwner out(width, height + 2 * kGap);
+  SurfaceOwner out(static_cast<int>(std::ceil(width * scale)), static_cast<int>(std::ceil((height + 2 * kGap) * scale)));
+  cairo_scale(out.cr, scale, scale);
   cairo_set_source_rgb(out.cr, 0.16, 0.17, 0.19);
   cairo_paint(out.cr);
   int x = kGap;

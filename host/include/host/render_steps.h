@@ -1,8 +1,8 @@
 // Scenario steps that draw:
-//   {"render": "FILE.png"} or {"render": {"file": "FILE.png", "night": true}}:
+//   {"render": "FILE.png"} or {"render": {"file": "FILE.png", "night": true, "scale": 0.5}}:
 //     the panel window of the run's panel configuration, or every loaded
 //     gauge side by side;
-//   {"record": {"dir": "frames/", "every": K, "animation": "run.png"}}:
+//   {"record": {"dir": "frames/", "every": K, "animation": "run.png", "scale": 0.5}}:
 //     from then on every K-th frame as frames/frame_NNNNN.png, joined at the
 //     end of the run into an animated PNG (default frames/animation.png).
 #pragma once

@@ -108,8 +108,8 @@ void write_png(cairo_surface_t* surface, const std::filesystem::path& path);
 // One gauge at a scale.
 void render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, double scale, const RenderOptions& options,
                       const std::filesystem::path& path);
-// Every loaded gauge side by side, at their own sizes.
-void render_panel_png(Renderer& renderer, const Panel& panel, const RenderOptions& options,
+// Every loaded gauge side by side, at their own sizes times `scale`.
+void render_panel_png(Renderer& renderer, const Panel& panel, double scale, const RenderOptions& options,
                       const std::filesystem::path& path);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -48,6 +49,10 @@ class ProgressBar {
 };
 
 std::string describe(const json& v) {
+  // Lists and objects by their kind: writing out one nested deep enough
+  // would exhaust the stack.
+  if (v.is_array()) return "a list";
+  if (v.is_object()) return "an object";
   std::string s = v.dump();
   return s.size() > 40 ? s.substr(0, 37) + "..." : s;
 }
@@ -307,7 +312,7 @@ Scenario parse_scenario(const json& doc) {
 
 Scenario read_scenario_file(const std::string& path) {
   std::ifstream in(path);
-  if (!in) throw Error("cannot read scenario " + path);
+  if (!in || std::filesystem::is_directory(path)) throw Error("cannot read scenario " + path);
   json doc;
   try {
     doc = json::parse(in);

@@ -286,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   panel.sim().set_text(56, std::nullopt);
   Input in(data, size);
   in.byte();  // the setup byte: the panel is already set up
-  Run run{panel, in, flight->run.outside, 8};
+  Run run{panel, in, flight->run.outside, 2};
   try {
     for (int ops = 0; ops < 64 && !in.empty(); ++ops) run.step();
   } catch (const std::exception& e) {

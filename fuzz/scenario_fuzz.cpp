@@ -1,7 +1,8 @@
 // The scenario reader on arbitrary bytes: whatever the file holds, reading
 // it either gives a scenario or fails with host::Error (the one-line
 // message of the command line), never anything else. Small scenarios that
-// read well are also run, as `panel run` would run them, minus drawing.
+// read well are also run, as `panel run` would run them, minus drawing and
+// recording.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +27,16 @@ struct NullBuffer : std::streambuf {
   int overflow(int c) override { return c; }
 };
 
-// Frames a document asks for, and whether it draws (files are never
-// written from here).
+// Runs only what is quick and writes no file: no drawing or recording
+// steps, no profiles, few frames.
 bool cheap_to_run(const nlohmann::json& doc) {
-  if (!doc.contains("steps") || doc.dump().find("render") != std::string::npos) return false;
+  if (!doc.contains("steps")) return false;
   long frames = 0;
-  for (const auto& step : doc["steps"])
+  for (const auto& step : doc["steps"]) {
+    for (const char* writes_or_long : {"render", "record", "profile"})
+      if (step.contains(writes_or_long)) return false;
     if (step.contains("frames") && step["frames"].is_number_integer()) frames += step["frames"].get<long>();
+  }
   return frames <= 16 && doc["steps"].size() <= 32;
 }
 

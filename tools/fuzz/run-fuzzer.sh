@@ -20,7 +20,7 @@ status=0
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   "$bin" "$work" "fuzz/corpus/$harness" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix=build-fuzz/findings/"$harness"- "$@" >"$log" 2>&1 || status=$?
-runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s+=$2} END {print s+0}')
-took=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | tail -1 | awk '{print $5}')
+runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s+=$2} END {print s+0}' || true)
+took=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | tail -1 | awk '{print $5}' || true)
 echo "$(date -u +%FT%TZ) $harness seconds=${took:-$seconds} executions=$runs status=$status log=$log" | tee -a build-fuzz/fuzz-runs.log
 exit $status

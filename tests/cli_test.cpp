@@ -76,6 +76,16 @@ TEST(Inspect, DescribesTheStandbyIndicatorsRecords) {
   EXPECT_EQ(mouse[2]["cursor"], 5);
   EXPECT_EQ(mouse[2]["flags"], 0x20000000);
   EXPECT_EQ(mouse[4]["kind"], "end");
+  // Fourteen bitmaps: the icons 0x1600, 0x1700 and 0x2000 declare a second image that does not exist.
+  const json& resources = j["resources"];
+  EXPECT_EQ(resources.size(), 14u);
+  bool face = false;
+  for (const json& r : resources) {
+    EXPECT_EQ(r["bits"], 8);
+    EXPECT_NE(r["id"], 0x1601);
+    if (r["id"] == 0x101) face = r["width"] == 256 && r["height"] == 256;
+  }
+  EXPECT_TRUE(face);
 }
 
 TEST(Run, KnobClickedTwiceShowsSbylocAndTheDeviationElementsFollow) {

@@ -2,8 +2,6 @@
 // then AVAIL/ON; a press while available switches it off again.
 #include "gauge/gauge.h"
 
-#include <cstdint>
-
 namespace {
 using namespace gauge;
 
@@ -16,15 +14,6 @@ constinit UINT32 start_ready_tick = 0;    // counter value at which the start co
 constexpr UINT32 kOff = 0, kStarting = 1, kAvailable = 2;
 constexpr FLOAT64 kStartSteps = 90.0;
 constexpr char kStartSound[] = "sound\\Apu-Snd.wav";
-
-// Truncation toward zero into a 32-bit word; saturates instead of leaving
-// an out-of-range conversion undefined.
-SINT32 truncate_to_word(FLOAT64 value) {
-  if (value != value) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<SINT32>(value);
-}
 
 UINT32 GAUGE_CALL press(PIXPOINT*, UINT32) {
   if (start_button_state == kOff) start_button_state = kStarting;

@@ -47,14 +47,6 @@ constexpr FLOAT64 kRadiansPerDegree = 0.01745;
 constexpr FLOAT64 kVorAbove = 110.95;   // frequencies above it are VORs, the rest localizers
 constexpr FLOAT64 kSignalForArrow = 5;  // TO/FROM needs at least this much signal
 
-// Truncation toward zero into a signed word. Inputs outside the word's range
-// (or not a number) would be undefined in C++; they saturate (NaN gives 0).
-SINT32 whole(FLOAT64 value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<SINT32>(value);
-}
 SINT32 as_signed(UINT32 word) { return static_cast<SINT32>(word); }
 void store(UINT32& word, SINT32 value) { word = static_cast<UINT32>(value); }
 
@@ -156,13 +148,13 @@ FLOAT64 GAUGE_CALL true_airspeed_text(ELEMENT_HEADER* e) {
   const FLOAT64 t = ground_speed_var.value;
   const bool valid_wind = 1 < w && w < 360;
   if (valid_wind && w > h)
-    store(angle, whole(w - h));
+    store(angle, truncate_to_word(w - h));
   else if (valid_wind && h > w)
-    store(angle, whole(h - w));
-  store(radianti, whole(as_signed(angle) * kRadiansPerDegree));
-  store(coseno, whole(std::cos(static_cast<FLOAT64>(as_signed(radianti)))));
-  store(windfact, whole(as_signed(coseno) * s));
-  store(tas, t == 0 ? 0 : whole((t * kKmhPerMetrePerSecond) * kKnotsPerKmh + as_signed(windfact)));
+    store(angle, truncate_to_word(h - w));
+  store(radianti, truncate_to_word(as_signed(angle) * kRadiansPerDegree));
+  store(coseno, truncate_to_word(std::cos(static_cast<FLOAT64>(as_signed(radianti)))));
+  store(windfact, truncate_to_word(as_signed(coseno) * s));
+  store(tas, t == 0 ? 0 : truncate_to_word((t * kKmhPerMetrePerSecond) * kKnotsPerKmh + as_signed(windfact)));
   write_text(e, "TAS %03.0f", narrow(static_cast<FLOAT64>(as_signed(tas))));
   return 0.0;
 }

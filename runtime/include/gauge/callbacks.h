@@ -54,6 +54,16 @@ inline void write_bound(MODULE_VAR& record, UINT32 value) {
   if (record.var_ptr) *static_cast<UINT32*>(record.var_ptr) = value;
 }
 
+// A double handed to a 32-bit state word: truncated toward zero. Values
+// outside the word's range saturate and NaN gives 0, where a plain
+// conversion would be undefined.
+inline SINT32 truncate_to_word(FLOAT64 value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<SINT32>(value);
+}
+
 // Toggle (mouse shape 1): 1 if it was 0, otherwise 0.
 inline void toggle_word(UINT32& word) { word = (word == 0) ? 1u : 0u; }
 

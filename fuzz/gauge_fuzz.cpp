@@ -293,6 +293,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     finding(std::string("exception: ") + e.what());
   }
   flight->run.outside = run.outside;
+  // What the gauges sent is not kept from one input to the next.
+  panel.take_key_events();
+  panel.take_sounds();
   return 0;
 }
 

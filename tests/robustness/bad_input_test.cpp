@@ -219,6 +219,8 @@ const BadInput kBadInputs[] = {
      scenario(R"({"steps":[{"frames":10000001}]})")},
     {"panel_not_list", {kRun, kScenario}, "\"panel\" takes a list", scenario(R"({"panel":"Orlenbay"})")},
     {"steps_not_list", {kRun, kScenario}, "\"steps\" takes a list", scenario(R"({"steps":{}})")},
+    {"line_break_in_field_name", {kRun, kScenario}, R"(unknown scenario field 'p\nel')", scenario(R"({"p\nel":1})")},
+    {"line_break_in_gauge_name", {kRun, kScenario}, R"('Orl\r\nenbay')", scenario(R"({"panel":["Orl\r\nenbay"]})")},
 
     // The command line itself.
     {"no_subcommand", {}, "A subcommand is required"},

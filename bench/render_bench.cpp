@@ -68,15 +68,22 @@ void baseline_paint(benchmark::State& state, int w, int h) {
   state.counters["pixels"] = w * h;
 }
 
-void draw_all(benchmark::State& state) {
+// All twenty side by side: the strip's size.
+std::pair<int, int> strip_size() {
   auto& b = bench();
-  int x = 0, height = 0;
+  int width = 0, height = 0;
   for (const auto& g : b.panel.gauges()) {
     const auto [w, h] = b.renderer.gauge_size(*g);
-    x += w;
+    width += w;
     height = std::max(height, h);
   }
-  Surface out(x, height);
+  return {width, height};
+}
+
+void draw_all(benchmark::State& state) {
+  auto& b = bench();
+  const auto [width, height] = strip_size();
+  Surface out(width, height);
   for (auto _ : state) {
     int at = 0;
     for (const auto& g : b.panel.gauges()) {
@@ -86,18 +93,12 @@ void draw_all(benchmark::State& state) {
     }
     cairo_surface_flush(out.s);
   }
-  state.counters["pixels"] = x * height;
+  state.counters["pixels"] = width * height;
 }
 
 void baseline_all(benchmark::State& state) {
-  auto& b = bench();
-  int x = 0, height = 0;
-  for (const auto& g : b.panel.gauges()) {
-    const auto [w, h] = b.renderer.gauge_size(*g);
-    x += w;
-    height = std::max(height, h);
-  }
-  baseline_paint(state, x, height);
+  const auto [width, height] = strip_size();
+  baseline_paint(state, width, height);
 }
 
 const int registered = [] {

@@ -14,6 +14,18 @@ cmake --build build-cov -j "${JOBS:-3}"
 find build-cov -name '*.gcda' -delete
 ctest --test-dir build-cov -j "${JOBS:-3}" --output-on-failure >build-cov/ctest.log 2>&1 || true
 mkdir -p "$out"
-gcovr --root . --object-directory build-cov --filter 'gauges/' --filter 'runtime/' \
+# gcovr 5.2 stops when one function appears at two lines (an inline function
+# of a header that changed between the compiles of two modules); keep the
+# first record instead.
+"$(sed -n '1s/^#! *//p' "$(command -v gcovr)")" - --root . --object-directory build-cov --filter 'gauges/' --filter 'runtime/' \
   --exclude 'runtime/standin/' --exclude-unreachable-branches \
-  --html-details "$out/index.html" --txt "$out/summary.txt" --print-summary
+  --html-details "$out/index.html" --txt "$out/summary.txt" --print-summary <<'PY'
+import sys
+import gcovr.merging as merging
+from gcovr.__main__ import main
+
+plain = merging.merge_function
+merging.merge_function = lambda left, right, options: left if left.lineno != right.lineno else plain(left, right, options)
+sys.argv[0] = "gcovr"
+sys.exit(main())
+PY

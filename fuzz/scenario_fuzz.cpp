@@ -11,6 +11,7 @@
 #include <streambuf>
 #include <string>
 
+#include "gauge_catalog.h"
 #include "host/error.h"
 #include "host/render_steps.h"
 #include "host/scenario.h"
@@ -40,6 +41,17 @@ bool cheap_to_run(const nlohmann::json& doc) {
   return frames <= 16 && doc["steps"].size() <= 32;
 }
 
+// The host's report of a string callback that wrote past its buffer:
+// "[step N: ]<Gauge>: element K wrote past its text buffer". Names made up
+// by the input only ever appear quoted inside other messages.
+bool overran_text(std::string what) {
+  if (what.starts_with("step ")) what.erase(0, what.find(": ") + 2);
+  for (const auto& e : fuzz::gauge_catalog())
+    if (what.starts_with(std::string(e.gauge) + ": element ") && what.ends_with(" wrote past its text buffer"))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const host::Error& e) {
     const std::string what = e.what();
     if (what.find('\n') != std::string::npos) finding("message of more than one line");
-    if (what.find("wrote past its text buffer") != std::string::npos) finding(what);
+    if (overran_text(what)) finding(what);
   } catch (const std::exception& e) {
     finding(std::string("running: ") + e.what());
   }

@@ -85,7 +85,8 @@ GaugeModule::GaugeModule(const std::filesystem::path& dir, const std::string& na
   if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
     throw Error("'" + name + "' is not a gauge name");
   const auto path = dir / (name + ".so");
-  if (!std::filesystem::exists(path)) throw Error("unknown gauge '" + name + "': no module " + path.string());
+  std::error_code ec;  // a name too long for a file is no module either
+  if (!std::filesystem::exists(path, ec)) throw Error("unknown gauge '" + name + "': no module " + path.string());
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) throw Error("cannot load " + path.string() + ": " + dlerror());
   try {

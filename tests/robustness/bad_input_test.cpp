@@ -161,6 +161,8 @@ const BadInput kBadInputs[] = {
     {"unload_not_loaded", {kRun, kScenario}, "step 1: gauge 'Orlenbay' is not loaded",
      scenario(R"({"steps":[{"unload":"Orlenbay"}]})")},
     {"empty_gauge_name", {kRun, kScenario}, "\"panel\" takes a gauge name", scenario(R"({"panel":[""]})")},
+    {"gauge_name_too_long_for_a_file", {kRun, kScenario}, "unknown gauge 'GGGG",
+     scenario("{\"panel\":[\"" + std::string(300, 'G') + "\"]}")},
     {"step_not_object", {kRun, kScenario}, "step 1 must be an object with one key", scenario(R"({"steps":[1]})")},
     {"click_unknown_field", {kRun, kScenario}, "step 1 (click): unknown field 'button'",
      scenario(R"({"steps":[{"click":{"gauge":"Orlenbay","button":1}}]})")},

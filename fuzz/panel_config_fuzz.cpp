@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/error.h"
+#include "host/input_files.h"
 #include "host/panel_config.h"
 
 namespace {
@@ -37,15 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (w.section.empty()) finding("window without a section name");
     for (const auto& g : w.gauges) {
       if (g.module.empty() || g.gauge.empty()) finding("placement without a module or gauge name");
-      if (!(g.width > 0) || !std::isfinite(g.width)) finding("placement width " + std::to_string(g.width));
-      if (g.height && (!(*g.height > 0) || !std::isfinite(*g.height)))
+      // Every number is checked before it can become a pixel count.
+      const auto in_range = [](double v) { return std::isfinite(v) && std::abs(v) <= host::kMaxPictureSide; };
+      if (g.width && (!(*g.width > 0) || !in_range(*g.width))) finding("placement width " + std::to_string(*g.width));
+      if (g.height && (!(*g.height > 0) || !in_range(*g.height)))
         finding("placement height " + std::to_string(*g.height));
-      if (!std::isfinite(g.x) || !std::isfinite(g.y)) finding("placement position not finite");
+      if (!in_range(g.x) || !in_range(g.y)) finding("placement position out of range");
       if (g.line < 1) finding("placement without a line number");
     }
     if (w.size_mm && (!(w.size_mm->first > 0) || !(w.size_mm->second > 0) || !std::isfinite(w.size_mm->first) ||
                       !std::isfinite(w.size_mm->second)))
       finding("size_mm not positive and finite");
+    for (const auto& size : {w.size_mm, w.pixel_size})
+      if (size && (size->first > host::kMaxPictureSide || size->second > host::kMaxPictureSide))
+        finding("a window larger than the largest picture");
   } catch (const host::Error& e) {
     if (std::string(e.what()).find('\n') != std::string::npos) finding("message of more than one line");
   } catch (const std::exception& e) {

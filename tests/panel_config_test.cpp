@@ -61,14 +61,14 @@ TEST(PanelConfig, MalformedLinesAreNamedByLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"[Window00]\ngauge00=Halvenor, 1, 2, 3\n", "line 2: expected gauge00=Module!Gauge, x, y, w[, h]"},
-      {"[Window00]\ngauge00=Halvenor!Halvenor, 1, 2\n", "line 2: expected"},
+      {"[Window00]\ngauge00=Halvenor, 1, 2, 3\n", "line 2: expected gauge00=Module!Gauge, x, y[, w[, h]]"},
+      {"[Window00]\ngauge00=Halvenor!Halvenor, 1\n", "line 2: expected"},
       {"[Window00]\n\ngauge00=Halvenor!Halvenor, a, 2, 3\n", "line 3: x, y, w and h must be numbers"},
       {"[Window00]\ngauge00=Halvenor!Halvenor, 1, 2, -3\n", "line 2: gauge size must be positive"},
       {"[Window00]\ngauge00=!Halvenor, 1, 2, 3\n", "line 2: module or gauge name missing"},
       {"[Window00]\nsize_mm=1024\n", "line 2: size_mm takes two positive numbers"},
       {"[Window00\n", "line 1: section header without ']'"},
-      {"[Panel]\nwhatever=1\n", "no [WindowNN] section"},
+      {"[Panel]\nwhatever=1\n", "no [WindowNN] or [VCockpitNN] section"},
   };
   for (const Case& c : cases) {
     try {

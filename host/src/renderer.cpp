@@ -14,6 +14,7 @@
 
 #include "fonts_conf.h"
 #include "host/error.h"
+#include "host/input_files.h"
 
 namespace host {
 namespace {
@@ -416,6 +417,7 @@ void render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, double scale
                       const std::filesystem::path& path) {
   if (!(scale > 0) || scale > 16) throw Error("scale must be above 0 and at most 16");
   const auto [w, h] = renderer.gauge_size(gauge);
+  check_picture_size(w * scale, h * scale, gauge.name());
   SurfaceOwner out(static_cast<int>(std::ceil(w * scale)), static_cast<int>(std::ceil(h * scale)));
   renderer.draw(out.cr, gauge, 0, 0, w * scale, h * scale, options);
   write_png(out.surface, path);
@@ -432,6 +434,7 @@ void render_panel_png(Renderer& renderer, const Panel& panel, double scale, cons
     height = std::max(height, h);
   }
   if (panel.gauges().empty()) throw Error("no gauge is loaded to render");
+  check_picture_size(width * scale, (height + 2 * kGap) * scale, "panel");
   SurfaceOwner out(static_cast<int>(std::ceil(width * scale)), static_cast<int>(std::ceil((height + 2 * kGap) * scale)));
   cairo_scale(out.cr, scale, scale);
   cairo_set_source_rgb(out.cr, 0.16, 0.17, 0.19);
@@ -442,93 +445,6 @@ void render_panel_png(Renderer& renderer, const Panel& panel, double scale, cons
     renderer.draw(out.cr, *g, x, kGap, w, h, options);
     x += w + kGap;
   }
-  write_png(out.surface, path);
-}
-
-}  // namespace host
-
-namespace host {
-namespace {
-
-// The background picture, read once per path.
-cairo_surface_t* background_surface(const std::filesystem::path& path) {
-  static std::map<std::string, cairo_surface_t*> cache;
-  auto& slot = cache[path.string()];
-  if (slot) return slot;
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == ".png") {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s);
-      throw Error("cannot read background " + path.string());
-    }
-    slot = s;
-  } else if (ext == ".bmp") {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("cannot read background " + path.string());
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-    DecodedDib dib = decode_bmp_file(bytes);
-    if (!dib.bitmap) throw Error("cannot read background " + path.string() + ": " + dib.error);
-    slot = surface_from_pixels(dib.bitmap->width, dib.bitmap->height, dib.bitmap->argb);
-  } else {
-    throw Error("background " + path.string() + " is neither a PNG nor a BMP picture");
-  }
-  return slot;
-}
-
-struct Box {
-  double x, y, w, h;
-};
-
-Box placement_box(Renderer& renderer, const Panel& panel, const GaugePlacement& g) {
-  for (const auto& loaded : panel.gauges()) {
-    if (loaded->name() != g.module) continue;
-    const auto [w, h] = renderer.gauge_size(*loaded);
-    return {g.x, g.y, g.width, g.height ? *g.height : g.width * h / w};
-  }
-  throw Error("panel configuration line " + std::to_string(g.line) + ": gauge " + g.module + " is not loaded");
-}
-
-}  // namespace
-
-std::pair<int, int> window_size(Renderer& renderer, const Panel& panel, const PanelWindow& window) {
-  if (window.background) {
-    cairo_surface_t* bg = background_surface(*window.background);
-    return {cairo_image_surface_get_width(bg), cairo_image_surface_get_height(bg)};
-  }
-  if (window.size_mm)
-    return {static_cast<int>(std::ceil(window.size_mm->first)), static_cast<int>(std::ceil(window.size_mm->second))};
-  double w = 1, h = 1;
-  for (const GaugePlacement& g : window.gauges) {
-    const Box b = placement_box(renderer, panel, g);
-    w = std::max(w, b.x + b.w);
-    h = std::max(h, b.y + b.h);
-  }
-  return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
-}
-
-void draw_window(cairo_t* cr, Renderer& renderer, Panel& panel, const PanelWindow& window,
-                 const RenderOptions& options) {
-  if (window.background) {
-    cairo_set_source_surface(cr, background_surface(*window.background), 0, 0);
-  } else {
-    cairo_set_source_rgb(cr, 0.16, 0.17, 0.19);
-  }
-  cairo_paint(cr);
-  for (const GaugePlacement& g : window.gauges) {
-    const Box b = placement_box(renderer, panel, g);
-    renderer.draw(cr, panel.gauge(g.module), b.x, b.y, b.w, b.h, options);
-  }
-}
-
-void render_window_png(Renderer& renderer, Panel& panel, const PanelWindow& window, double scale,
-                       const RenderOptions& options, const std::filesystem::path& path) {
-  if (!(scale > 0) || scale > 16) throw Error("scale must be above 0 and at most 16");
-  const auto [w, h] = window_size(renderer, panel, window);
-  SurfaceOwner out(static_cast<int>(std::ceil(w * scale)), static_cast<int>(std::ceil(h * scale)));
-  cairo_scale(out.cr, scale, scale);
-  draw_window(out.cr, renderer, panel, window, options);
   write_png(out.surface, path);
 }
 

@@ -14,6 +14,7 @@
 #include <ostream>
 
 #include "host/error.h"
+#include "host/input_files.h"
 #include "host/json_report.h"
 
 namespace host {
@@ -213,10 +214,14 @@ Step parse_profile(const json& arg, const std::string& where) {
   for (auto& [token, track] : tracks) std::sort(track.begin(), track.end(), [](auto& a, auto& b) { return a.first < b.first; });
   return Step(
       [frames, tracks](ScenarioContext& c) {
+        // Each track's keys are visited in order: a cursor per track moves
+        // forward only, so the run's time grows with frames plus keys.
+        std::vector<std::size_t> cursors(tracks.size(), 0);
         for (int k = 1; k <= frames; ++k) {
+          std::size_t t = 0;
           for (const auto& [token, track] : tracks) {
+            std::size_t& i = cursors[t++];
             if (k < track.front().first) continue;
-            std::size_t i = 0;
             while (i + 1 < track.size() && track[i + 1].first <= k) ++i;
             const auto& [f0, v0] = track[i];
             json value = v0;
@@ -311,11 +316,10 @@ Scenario parse_scenario(const json& doc) {
 }
 
 Scenario read_scenario_file(const std::string& path) {
-  std::ifstream in(path);
-  if (!in || std::filesystem::is_directory(path)) throw Error("cannot read scenario " + path);
+  const std::string text = read_input_file(path, kMaxScenarioBytes, "scenario");
   json doc;
   try {
-    doc = json::parse(in);
+    doc = json::parse(text);
   } catch (const json::parse_error& e) {
     throw Error("scenario " + path + " is not valid JSON: " + e.what());
   }
@@ -330,11 +334,13 @@ long Scenario::total_frames() const {
 
 void load_window_gauges(Panel& panel, const PanelWindow& window) {
   for (const GaugePlacement& g : window.gauges) {
-    if (panel.is_loaded(g.module)) continue;
+    // Module files are found, and gauge names matched, without regard to case.
+    const std::string module = find_module_name(panel.modules_dir(), g.module);
+    if (panel.is_loaded(module)) continue;
     try {
-      const LoadedGauge& loaded = panel.load(g.module);
+      const LoadedGauge& loaded = panel.load(module);
       const char* name = loaded.module().header()->gauge_name;
-      if (!name || g.gauge != name)
+      if (!name || !same_name(g.gauge, name))
         throw Error("module " + g.module + " holds the gauge '" + (name ? name : "") + "', not '" + g.gauge + "'");
     } catch (const Error& e) {
       throw Error("panel configuration line " + std::to_string(g.line) + ": " + e.what());

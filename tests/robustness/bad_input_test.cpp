@@ -4,6 +4,7 @@
 // table of scenario mistakes is in tests/cli_test.cpp; these are the rest.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +24,9 @@ struct BadInput {
   const char* name;
   std::vector<std::string> args;  // after "panel"; @DIR@ is the case's own empty folder
   const char* message;            // part of the one-line message
-  // Written into @DIR@ before the run ("name/" makes a folder); a text with
-  // @DIR@ in it gets the folder too.
+  // Written into @DIR@ before the run ("name/" makes a folder, "fifo:name" a
+  // FIFO, "big:name" a sparse file of that many bytes); a text with @DIR@ in
+  // it gets the folder too.
   std::vector<std::pair<std::string, std::string>> files = {};
 };
 
@@ -89,10 +91,16 @@ TEST_P(BadCommandLine, EndsWithOneLineNamingTheFaultAndLeavesNoFile) {
   fs::create_directories(dir);
   fs::create_directories(scratch);
   for (const auto& [name, text] : c.files) {
-    if (name.ends_with('/'))
+    if (name.ends_with('/')) {
       fs::create_directories(dir / name);
-    else
-      std::ofstream(dir / name) << expand(text, dir);
+    } else if (name.starts_with("fifo:")) {
+      ASSERT_EQ(::mkfifo((dir / name.substr(5)).c_str(), 0600), 0);
+    } else if (name.starts_with("big:")) {
+      std::ofstream(dir / name.substr(4)) << "{}";
+      fs::resize_file(dir / name.substr(4), std::stoull(text));
+    } else {
+      std::ofstream(dir / name, std::ios::binary) << expand(text, dir);
+    }
   }
   const std::set<std::string> before = listing(dir);
   std::vector<std::string> args;
@@ -108,6 +116,8 @@ TEST_P(BadCommandLine, EndsWithOneLineNamingTheFaultAndLeavesNoFile) {
   EXPECT_TRUE(r.err.ends_with("\n")) << r.err;
   EXPECT_NE(r.err.find(expand(c.message, dir)), std::string::npos) << r.err;
   EXPECT_EQ(listing(dir), before) << "files were left behind";
+  // A FIFO nobody writes to would have held a reader for ever: the run
+  // returned, so none was waited on.
   fs::remove_all(base);
 }
 
@@ -140,7 +150,7 @@ const BadInput kBadInputs[] = {
     // Malformed panel configurations.
     {"cfg_section_unclosed", {kRun, kScenario, "--panel-cfg", "@DIR@/p.cfg"}, "p.cfg line 1: section header without ']'",
      {{"s.json", "{}"}, {"p.cfg", "[Window00\n"}}},
-    {"cfg_no_window", {kRun, kScenario, "--panel-cfg", "@DIR@/p.cfg"}, "no [WindowNN] section",
+    {"cfg_no_window", {kRun, kScenario, "--panel-cfg", "@DIR@/p.cfg"}, "no [WindowNN] or [VCockpitNN] section",
      {{"s.json", "{}"}, {"p.cfg", "; nothing here\n"}}},
     {"cfg_unknown_window", {kRun, kScenario, "--panel-cfg", "@DIR@/p.cfg", "--window", "Cockpit"},
      "no window named 'Cockpit'", {{"s.json", "{}"}, {"p.cfg", kCfgHead}}},
@@ -157,10 +167,56 @@ const BadInput kBadInputs[] = {
     {"cfg_unknown_gauge", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"}, "unknown gauge 'Nowhere'",
      {{"p.cfg", kCfgHead + "gauge00=Nowhere!Nowhere, 0, 0, 100\n"}}},
 
+    // Panel configurations beyond what can be drawn, and files that are not
+    // regular files or are too large: refused before anything is allocated
+    // or waited on.
+    {"cfg_size_mm_huge", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
+     "p.cfg line 2: size_mm: a picture of 1e+300 x 5 pixels is larger than the host draws",
+     {{"p.cfg", "[Window00]\nsize_mm=1e300,5\n"}}},
+    {"cfg_pixel_size_huge", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
+     "p.cfg line 2: pixel_size: a picture of 16385 x 1 pixels is larger",
+     {{"p.cfg", "[VCockpit01]\npixel_size=16385,1\n"}}},
+    {"cfg_too_many_pixels", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
+     "a picture of 16384 x 16385 pixels is larger",
+     {{"p.cfg", "[Window00]\nsize_mm=16384,16385\n"}}},
+    {"cfg_gauge_far_away", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
+     "line 2: x, y, w and h must lie within 16384",
+     {{"p.cfg", "[Window00]\ngauge00=Orlenbay!Orlenbay, 1e300, 0\n"}}},
+    {"cfg_scaled_past_the_limit", {"render", "--panel-cfg", "@DIR@/p.cfg", "--scale", "2", "-o", "@DIR@/out.png"},
+     "window Window00: a picture of 20000 x 20000 pixels is larger than the host draws",
+     {{"p.cfg", "[Window00]\nsize_mm=10000,10000\n"}}},
+    {"cfg_background_color", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
+     "line 2: background_color takes three numbers from 0 to 255", {{"p.cfg", "[Window00]\nbackground_color=0,0,256\n"}}},
+    {"background_header_huge", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
+     "cannot read background @DIR@/b.bmp: a picture of 100000 x 2 pixels is larger",
+     {{"p.cfg", "[Window00]\nfile=b.bmp\n"},
+      {"b.bmp", std::string("BM\0\0\0\0\0\0\0\0\0\0\0\0\x28\0\0\0\xa0\x86\x01\0\x02\0\0\0\1\0\x18\0", 32)}}},
+    {"background_not_a_picture", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
+     "cannot read background @DIR@/b.bmp: neither a PNG nor a BMP picture",
+     {{"p.cfg", "[Window00]\nfile=b.bmp\n"}, {"b.bmp", "GIF89a"}}},
+    {"background_fifo", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
+     "cannot read background @DIR@/b.png: not a regular file", {{"p.cfg", "[Window00]\nfile=b.png\n"}, {"fifo:b.png", ""}}},
+    {"scenario_fifo", {kRun, kScenario}, "cannot read scenario @DIR@/s.json: not a regular file", {{"fifo:s.json", ""}}},
+    {"scenario_device", {kRun, "/dev/zero"}, "cannot read scenario /dev/zero: not a regular file"},
+    {"scenario_too_large", {kRun, kScenario}, "scenario @DIR@/s.json is larger than 16777216 bytes",
+     {{"big:s.json", "16777217"}}},
+    {"panel_cfg_fifo", {kRun, kScenario, "--panel-cfg", "@DIR@/p.cfg"},
+     "cannot read panel configuration @DIR@/p.cfg: not a regular file", {{"s.json", "{}"}, {"fifo:p.cfg", ""}}},
+    {"panel_cfg_too_large", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
+     "panel configuration @DIR@/p.cfg is larger than 1048576 bytes", {{"big:p.cfg", "1048577"}}},
+    {"module_fifo", {"inspect", "Orlenbay", "--modules", "@DIR@"}, "@DIR@/Orlenbay.so is not a regular file",
+     {{"fifo:Orlenbay.so", ""}}},
+    {"module_wild_gauge_header", {"inspect", "FixtureWild", "--modules", FIXTURE_MODULES_DIR},
+     "FixtureWild: the gauge header lies outside the module"},
+
     // Gauges and steps.
     {"unload_not_loaded", {kRun, kScenario}, "step 1: gauge 'Orlenbay' is not loaded",
      scenario(R"({"steps":[{"unload":"Orlenbay"}]})")},
     {"empty_gauge_name", {kRun, kScenario}, "\"panel\" takes a gauge name", scenario(R"({"panel":[""]})")},
+    {"gauge_name_with_suffix_and_nul", {kRun, kScenario}, "is not a gauge name: it holds a control character",
+     scenario(R"({"panel":["Orlenbay","Orlenbay.so\u0000"]})")},
+    {"gauge_name_with_suffix", {kRun, kScenario}, "'Orlenbay.so' is not a gauge name: a gauge name has no suffix",
+     scenario(R"({"panel":["Orlenbay.so"]})")},
     {"gauge_name_too_long_for_a_file", {kRun, kScenario}, "unknown gauge 'GGGG",
      scenario("{\"panel\":[\"" + std::string(300, 'G') + "\"]}")},
     {"step_not_object", {kRun, kScenario}, "step 1 must be an object with one key", scenario(R"({"steps":[1]})")},

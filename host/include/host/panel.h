@@ -95,6 +95,7 @@ class Panel {
   bool is_loaded(const std::string& gauge_name) const;
   LoadedGauge& gauge(const std::string& gauge_name);
   const std::vector<std::unique_ptr<LoadedGauge>>& gauges() const { return gauges_; }
+  const std::filesystem::path& modules_dir() const { return options_.modules_dir; }
 
   void frame();
   void frames(int count);

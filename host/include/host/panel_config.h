@@ -1,10 +1,13 @@
-// The simulator's panel configuration file (panel.cfg): a [WindowNN] section
-// names a background picture and places gauges with lines
-//   gaugeNN=Module!Gauge, x, y, w[, h]
+// The simulator's panel configuration file (panel.cfg): a [WindowNN]
+// section (a 2D panel window) or a [VCockpitNN] section (a texture of the
+// virtual cockpit) names a background and places gauges with lines
+//   gaugeNN=Module!Gauge, x, y[, w[, h]]
 // Keys the host does not use are ignored, as the simulator ignores keys it
-// does not know.
+// does not know. Section, key, module and gauge names are matched without
+// regard to case; a UTF-8 byte-order mark and CRLF line ends are read.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,24 +18,33 @@ namespace host {
 struct GaugePlacement {
   std::string module;  // file name without extension
   std::string gauge;   // gauge name inside the module
-  double x = 0, y = 0, width = 0;
+  double x = 0, y = 0;
+  std::optional<double> width;   // absent: the gauge's own size
   std::optional<double> height;  // absent: keep the gauge's own proportions
   int line = 0;                  // where it stands in the file, for messages
 };
 
 struct PanelWindow {
-  std::string section;            // "Window00"
-  std::string title;              // from [Window Titles], may be empty
-  std::optional<std::filesystem::path> background;  // file= resolved against the file's folder
-  std::optional<std::pair<double, double>> size_mm;  // size_mm=W,H
-  std::vector<GaugePlacement> gauges;                // in file order
+  std::string section;             // "Window00", "VCockpit01"
+  std::string title;               // from [Window Titles], may be empty
+  bool virtual_cockpit = false;    // a [VCockpitNN] texture
+  // The picture chosen among file= and file_NNNN=, resolved against the
+  // file's folder (backslashes read as folder separators).
+  std::optional<std::filesystem::path> background;
+  std::optional<std::array<int, 3>> background_color;  // background_color=r,g,b
+  std::optional<std::pair<double, double>> size_mm;     // size_mm=W,H: the gauges' coordinate space
+  std::optional<std::pair<double, double>> pixel_size;  // pixel_size=W,H: a texture's pixels
+  std::vector<GaugePlacement> gauges;                   // in file order
 };
 
-// Reads the window named `window` (its section name, e.g. "Window00", or
-// its title), or the first window when empty. Throws host::Error naming the
-// file and line of anything malformed.
+// Reads the window named `window` (its section name, e.g. "Window00" or
+// "VCockpit01", or its title), or the first window when empty. Throws
+// host::Error naming the file and line of anything malformed.
 PanelWindow read_panel_config(const std::filesystem::path& file, const std::string& window = {});
 PanelWindow parse_panel_config(const std::string& text, const std::filesystem::path& folder,
                                const std::string& window = {}, const std::string& file_name = "panel.cfg");
+
+// Module and gauge names in a panel configuration match without regard to case.
+bool same_name(const std::string& a, const std::string& b);
 
 }  // namespace host

@@ -116,11 +116,13 @@ void render_panel_png(Renderer& renderer, const Panel& panel, double scale, cons
 
 namespace host {
 
-// A panel window of the simulator's panel configuration: its background (a
-// PNG or an 8-bit BMP; a plain colour when it names none) and every gauge
-// at its box, scaled from the gauge's own pixel size (a box without a
-// height keeps the gauge's proportions). The window's size is that of its
-// background picture, else its size_mm, else what holds every gauge.
+// A panel window of the simulator's panel configuration: its background
+// (background_color, then its picture over it; a plain dark colour when it
+// names neither) and every gauge at its box, scaled from the gauge's own
+// pixel size. A 2D window's gauges stand in its picture's pixels, else in
+// size_mm units, else the window holds every gauge; a virtual-cockpit
+// texture maps its size_mm onto pixel_size. Sizes past the picture limits
+// (host/input_files.h) are refused before anything is allocated.
 std::pair<int, int> window_size(Renderer& renderer, const Panel& panel, const PanelWindow& window);
 void draw_window(cairo_t* cr, Renderer& renderer, Panel& panel, const PanelWindow& window,
                  const RenderOptions& options = {});

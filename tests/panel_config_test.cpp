@@ -1,6 +1,10 @@
 // The panel configuration reader and panel windows: which window, which
 // gauges in which order, at what size, and a clear message for bad lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "host/error.h"
 #include "host/panel.h"
@@ -150,6 +154,144 @@ TEST(PanelWindow, LaterLinesAreDrawnOverEarlierOnes) {
     centre[i] = WindowPicture(panel, window).pixel(126, 100);
   }
   EXPECT_NE(centre[0], centre[1]) << "the sphere shows over the plate, or the plate hides it";
+}
+
+TEST(PanelConfig, ReadsFilesAsTheSimulatorsUsersWriteThem) {
+  // A byte-order mark, CRLF line ends, names in any case, a gauge line
+  // without a size, backslashes in the picture's path.
+  const auto w = parse_panel_config(
+      "\xEF\xBB\xBF[WINDOW TITLES]\r\nwindow00=Main\r\n[WINDOW00]\r\nFILE=Art\\Back.bmp\r\n"
+      "Gauge00=halvenor!HALVENOR, 10, 20\r\n",
+      "/aircraft/panel");
+  EXPECT_EQ(w.section, "WINDOW00");
+  EXPECT_EQ(w.title, "Main");
+  EXPECT_EQ(w.background, std::filesystem::path("/aircraft/panel/Art/Back.bmp"));
+  ASSERT_EQ(w.gauges.size(), 1u);
+  EXPECT_EQ(w.gauges[0].module, "halvenor");
+  EXPECT_EQ(w.gauges[0].gauge, "HALVENOR");
+  EXPECT_EQ(w.gauges[0].y, 20);
+  EXPECT_FALSE(w.gauges[0].width) << "drawn at the gauge's own size";
+  EXPECT_TRUE(host::same_name("Halvenor", "hALVENOR"));
+  EXPECT_FALSE(host::same_name("Halvenor", "Halvenor2"));
+}
+
+TEST(PanelConfig, VirtualCockpitSectionsAreWindowsWithATexture) {
+  constexpr const char* text = R"([Window Titles]
+Window00=Main
+[Window00]
+size_mm=100,100
+[VCockpit01]
+size_mm=256,128
+pixel_size=512,256
+texture=$VC_PFD
+background_color=10,20,30
+gauge00=Ilvarett!Ilvarett, 0, 0, 256
+)";
+  EXPECT_FALSE(parse_panel_config(text, ".").virtual_cockpit) << "the first window when none is named";
+  for (const char* name : {"VCockpit01", "vcockpit01"}) {
+    const auto vc = parse_panel_config(text, ".", name);
+    EXPECT_TRUE(vc.virtual_cockpit);
+    EXPECT_EQ(vc.section, "VCockpit01");
+    EXPECT_EQ(vc.size_mm, (std::pair<double, double>{256, 128}));
+    EXPECT_EQ(vc.pixel_size, (std::pair<double, double>{512, 256}));
+    EXPECT_EQ(vc.background_color, (std::array<int, 3>{10, 20, 30}));
+    ASSERT_EQ(vc.gauges.size(), 1u);
+  }
+  EXPECT_EQ(parse_panel_config("[VCockpit03]\n[Window Titles]\n", ".").section, "VCockpit03");
+  EXPECT_THROW(parse_panel_config("[VCockpit]\n[Windows]\n", "."), host::Error) << "no number: not a window";
+}
+
+TEST(PanelConfig, ThePictureMadeForTheWindowsWidthIsChosen) {
+  struct Case {
+    const char* lines;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {"file=plain.bmp\n", "plain.bmp"},
+      {"file=plain.bmp\nfile_1024=big.bmp\n", "big.bmp"},
+      {"size_mm=800,600\nfile_640=small.bmp\nfile_1024=big.bmp\nfile_1600=huge.bmp\n", "big.bmp"},
+      {"size_mm=1024,768\nfile_1600=huge.bmp\nfile_1024=big.bmp\n", "big.bmp"},
+      {"size_mm=2000,1000\nfile_640=small.bmp\nfile_1024=big.bmp\n", "big.bmp"},
+      {"file_640=small.bmp\nfile_1024=big.bmp\n", "big.bmp"},
+      {"size_mm=640,480\nfile=plain.bmp\nfile_1024=big.bmp\n", "big.bmp"},
+  };
+  for (const Case& c : cases) {
+    const auto w = parse_panel_config(std::string("[Window00]\n") + c.lines, "/p");
+    ASSERT_TRUE(w.background) << c.lines;
+    EXPECT_EQ(*w.background, std::filesystem::path("/p") / c.chosen) << c.lines;
+  }
+  EXPECT_FALSE(parse_panel_config("[Window00]\nfile=\n", ".").background) << "an empty file= names nothing";
+}
+
+TEST(PanelConfig, NumbersOutsideWhatCanBeDrawnAreRefusedByLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"[Window00]\nsize_mm=1e300,5\n", "line 2: size_mm: a picture of 1e+300 x 5 pixels is larger than the host draws"},
+      {"[VCockpit00]\npixel_size=20000,10\n", "line 2: pixel_size: a picture of 20000 x 10 pixels"},
+      {"[Window00]\ngauge00=A!A, 0, 1e300\n", "line 2: x, y, w and h must lie within 16384"},
+      {"[Window00]\ngauge00=A!A, 0, 0, 20000\n", "line 2: x, y, w and h must lie within 16384"},
+      {"[Window00]\nbackground_color=1,2\n", "line 2: background_color takes three numbers from 0 to 255"},
+      {"[Window00]\nbackground_color=-1,2,3\n", "line 2: background_color takes three numbers"},
+      {"[Window00]\nfile_99999999999999999999=a.bmp\n", "line 2: file_99999999999999999999 names no picture width"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse_panel_config(c.text, ".");
+      ADD_FAILURE() << c.text;
+    } catch (const host::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(PanelWindow, AVirtualCockpitTextureMapsItsSizeOntoItsPixels) {
+  host::Panel panel({.modules_dir = GAUGE_MODULES_DIR});
+  // The plate fills the left half of a 128 x 64 space, drawn on a 256 x 128 texture.
+  const auto window = parse_panel_config(
+      "[VCockpit01]\nsize_mm=128,64\npixel_size=256,128\nbackground_color=0,0,255\n"
+      "gauge00=SELLAMOOR!sellamoor, 0, 0, 64, 64\n",
+      ".");
+  host::load_window_gauges(panel, window);
+  panel.frame();
+  const WindowPicture picture(panel, window);
+  EXPECT_EQ(picture.size, (std::pair<int, int>{256, 128}));
+  EXPECT_EQ(picture.pixel(200, 64), 0xFF0000FFu) << "the background colour";
+  EXPECT_NE(picture.pixel(64, 40), 0xFF0000FFu) << "the plate, scaled up twice";
+  EXPECT_EQ(picture.pixel(130, 64), 0xFF0000FFu) << "right of the plate's 128-pixel box";
+}
+
+TEST(PanelWindow, AGaugeLineWithoutASizeDrawsTheGaugeAtItsOwnSize) {
+  host::Panel panel({.modules_dir = GAUGE_MODULES_DIR});
+  const auto window = parse_panel_config("[Window00]\ngauge00=Brimlow!Brimlow, 5, 7\n", ".");
+  host::load_window_gauges(panel, window);
+  panel.frame();
+  host::Renderer renderer;
+  const auto [w, h] = renderer.gauge_size(panel.gauge("Brimlow"));
+  EXPECT_EQ(host::window_size(renderer, panel, window), (std::pair<int, int>{5 + w, 7 + h}));
+}
+
+TEST(PanelWindow, ABackgroundIsFoundWithBackslashesAndWithoutRegardToCase) {
+  const auto dir = std::filesystem::temp_directory_path() / ("panel_window_bg_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "Art");
+  // A 3 x 2 picture of a single blue.
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3, 2);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0, 0, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(s, (dir / "Art" / "Back.PNG").c_str());
+  cairo_surface_destroy(s);
+  std::ofstream(dir / "panel.cfg") << "[Window00]\r\nfile=art\\back.png\r\n";
+
+  host::Panel panel({.modules_dir = GAUGE_MODULES_DIR});
+  const auto window = host::read_panel_config(dir / "panel.cfg");
+  const WindowPicture picture(panel, window);
+  EXPECT_EQ(picture.size, (std::pair<int, int>{3, 2}));
+  EXPECT_EQ(picture.pixel(2, 1), 0xFF0000FFu);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "host/error.h"
 #include "host/panel.h"
@@ -292,6 +293,45 @@ TEST(PanelWindow, ABackgroundIsFoundWithBackslashesAndWithoutRegardToCase) {
   EXPECT_EQ(picture.size, (std::pair<int, int>{3, 2}));
   EXPECT_EQ(picture.pixel(2, 1), 0xFF0000FFu);
   std::filesystem::remove_all(dir);
+}
+
+std::string read_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(SamplePanel, TheInstallGuidesSampleIsShippedAndEveryWindowLoadsAndDraws) {
+  const std::filesystem::path examples = EXAMPLES_DIR;
+  const std::string guide = read_text(examples.parent_path() / "docs" / "install.md");
+  const auto start = guide.find("```ini\n");
+  ASSERT_NE(start, std::string::npos);
+  const auto end = guide.find("```", start + 7);
+  const std::string shipped = read_text(examples / "sample_panel" / "panel.cfg");
+  EXPECT_EQ(shipped, guide.substr(start + 7, end - start - 7)) << "the file and the guide differ";
+
+  const std::vector<std::string> windows = {"Main Panel", "Glareshield", "Overhead", "Standby Attitude",
+                                            "First Officer Standby", "Pedestal", "Virtual-Cockpit Displays",
+                                            "VCockpit01"};
+  std::set<std::string> modules;
+  for (const std::string& name : windows) {
+    const auto window = host::read_panel_config(examples / "sample_panel" / "panel.cfg", name);
+    ASSERT_TRUE(window.size_mm) << name;
+    host::Panel panel({.modules_dir = GAUGE_MODULES_DIR});
+    host::load_window_gauges(panel, window);
+    panel.frames(2);
+    for (const auto& g : panel.gauges()) modules.insert(g->name());
+    const WindowPicture picture(panel, window);
+    EXPECT_EQ(picture.size, (std::pair<int, int>(window.size_mm->first, window.size_mm->second))) << name;
+    // Every gauge shows something other than the black background in its box.
+    for (const auto& g : window.gauges) {
+      bool drawn = false;
+      for (int y = static_cast<int>(g.y); y < g.y + *g.height && !drawn; ++y)
+        for (int x = static_cast<int>(g.x); x < g.x + *g.width && !drawn; ++x)
+          drawn = picture.pixel(x, y) != 0xFF000000u;
+      EXPECT_TRUE(drawn) << name << ": " << g.module;
+    }
+  }
+  EXPECT_EQ(modules.size(), 20u) << "all twenty gauges";
 }
 
 }  // namespace

@@ -197,6 +197,41 @@ TEST(BitmapTable, EntriesMissingBehindACountAreAnError) {
   EXPECT_EQ(m.errors.size(), 1u);
 }
 
+TEST(BitmapTable, NothingOutsideTheModulesSegmentsIsRead) {
+  Bytes good = sample_dib();
+  const gauge::BitmapResource entries[] = {
+      {0x100, static_cast<gauge::UINT32>(good.size()), good.data()},
+      {0x101, static_cast<gauge::UINT32>(good.size() + 1), good.data()},  // one byte too many
+  };
+  const auto span = [](const void* p, std::size_t n) {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    return host::MappedSegment{at, at + n, false, false};
+  };
+  const host::ModuleMemory memory({span(entries, sizeof entries), span(good.data(), good.size())});
+  host::ModuleBitmaps m = host::read_bitmap_table({2, entries}, &memory);
+  EXPECT_NE(m.find(0x100), nullptr);
+  ASSERT_EQ(m.errors.size(), 1u);
+  EXPECT_NE(m.errors[0].find("bitmap 0x101: its " + std::to_string(good.size() + 1) + " bytes run outside the module"),
+            std::string::npos)
+      << m.errors[0];
+
+  const host::ModuleMemory entries_only({span(entries, sizeof entries[0])});
+  m = host::read_bitmap_table({2, entries}, &entries_only);
+  EXPECT_TRUE(m.bitmaps.empty());
+  ASSERT_EQ(m.errors.size(), 1u);
+  EXPECT_NE(m.errors[0].find("bitmap table of 2 entries runs outside the module"), std::string::npos) << m.errors[0];
+
+  // Every real gauge's table lies inside its module.
+  for (const char* gauge : {"Orlenbay", "Halvenor", "Brimlow"}) {
+    void* handle = dlopen((std::string(GAUGE_MODULES_DIR) + "/" + gauge + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << gauge;
+    const host::ModuleBitmaps loaded = host::load_module_bitmaps(handle);
+    EXPECT_TRUE(loaded.errors.empty()) << gauge << ": " << loaded.errors.front();
+    EXPECT_FALSE(loaded.bitmaps.empty()) << gauge;
+    dlclose(handle);
+  }
+}
+
 TEST(BitmapTable, NoHandleMeansNoBitmaps) {
   host::ModuleBitmaps m = host::load_module_bitmaps(nullptr);
   EXPECT_FALSE(m.has_table);

@@ -136,7 +136,7 @@ DecodedDib decode_bmp_file(std::span<const unsigned char> file) {
   return decode_dib(file.subspan(kFileHeaderSize));
 }
 
-ModuleBitmaps read_bitmap_table(const gauge::BitmapResourceTable& table) {
+ModuleBitmaps read_bitmap_table(const gauge::BitmapResourceTable& table, const ModuleMemory* memory) {
   ModuleBitmaps result;
   result.has_table = true;
   if (table.count > kMaxTableEntries) {
@@ -145,6 +145,10 @@ ModuleBitmaps read_bitmap_table(const gauge::BitmapResourceTable& table) {
   }
   if (table.count > 0 && table.entries == nullptr) {
     result.errors.push_back("bitmap table of " + std::to_string(table.count) + " entries has no entries");
+    return result;
+  }
+  if (memory && !memory->holds_array(table.entries, table.count)) {
+    result.errors.push_back("bitmap table of " + std::to_string(table.count) + " entries runs outside the module");
     return result;
   }
   std::set<std::uint32_t> seen;
@@ -156,6 +160,8 @@ ModuleBitmaps read_bitmap_table(const gauge::BitmapResourceTable& table) {
       info.error = "listed twice; the first entry is used";
     } else if (entry.dib == nullptr || entry.size == 0) {
       info.error = "no data";
+    } else if (memory && !memory->holds(entry.dib, entry.size)) {
+      info.error = "its " + std::to_string(entry.size) + " bytes run outside the module";
     } else {
       DecodedDib decoded = decode_dib({entry.dib, entry.size});
       info.facts = decoded.facts;
@@ -172,7 +178,14 @@ ModuleBitmaps load_module_bitmaps(void* dl_handle) {
   if (dl_handle == nullptr) return {};
   const auto* table = static_cast<const gauge::BitmapResourceTable*>(dlsym(dl_handle, "GaugeBitmapResources"));
   if (table == nullptr) return {};
-  return read_bitmap_table(*table);
+  const ModuleMemory memory = ModuleMemory::of_library(dl_handle);
+  if (!memory.holds(table, sizeof *table)) {
+    ModuleBitmaps result;
+    result.has_table = true;
+    result.errors.push_back("bitmap table lies outside the module");
+    return result;
+  }
+  return read_bitmap_table(*table, &memory);
 }
 
 }  // namespace host

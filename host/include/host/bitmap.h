@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gauge/resources.h"
+#include "host/module_memory.h"
 
 namespace host {
 
@@ -71,10 +72,13 @@ struct ModuleBitmaps {
   }
 };
 
-ModuleBitmaps read_bitmap_table(const gauge::BitmapResourceTable& table);
+// With `memory`, the entries and every bitmap's bytes must lie inside it
+// (an entry that does not is an error, never read).
+ModuleBitmaps read_bitmap_table(const gauge::BitmapResourceTable& table, const ModuleMemory* memory = nullptr);
 
-// Reads the table `GaugeBitmapResources` of a module opened with dlopen. A
-// module without the table has no bitmaps (has_table false).
+// Reads the table `GaugeBitmapResources` of a module opened with dlopen,
+// checked against the module's own segments. A module without the table
+// has no bitmaps (has_table false).
 ModuleBitmaps load_module_bitmaps(void* dl_handle);
 
 }  // namespace host

@@ -445,3 +445,56 @@ INSTANTIATE_TEST_SUITE_P(Cli, BadCommandLine, ::testing::ValuesIn(kBadInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A recording that fails while the run goes on names its step, keeps the
+// frames it wrote and leaves no temporary behind. (The scenario blocks its
+// own recording: a render step makes a folder where a frame or the
+// animation is to go, which nothing before the run can know.)
+struct FailingRecording {
+  const char* name;
+  const char* steps;
+  const char* message;
+  std::vector<std::string> frames_kept;
+};
+
+class RecordingFails : public ::testing::TestWithParam<FailingRecording> {};
+
+TEST_P(RecordingFails, NamesItsStepKeepsItsFramesAndLeavesNoTemporary) {
+  const FailingRecording& c = GetParam();
+  const fs::path base = fs::temp_directory_path() / ("panel_recording_" + std::to_string(::getpid()) + "_" + c.name);
+  const fs::path dir = base / "case", scratch = base / "scratch";
+  fs::remove_all(base);
+  fs::create_directories(dir);
+  fs::create_directories(scratch);
+  std::ofstream(dir / "s.json") << R"({"panel":["Orlenbay"],"steps":)" << c.steps << "}";
+
+  const Outcome r = run_panel({"run", (dir / "s.json").string(), "--out", dir.string()}, scratch);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "panel: " + expand(c.message, dir) + "\n");
+  for (const auto& frame : c.frames_kept) EXPECT_TRUE(fs::is_regular_file(dir / "f" / frame)) << frame;
+  for (const auto& [name, what] : listing(dir)) {
+    EXPECT_FALSE(fs::path(name).filename().string().starts_with(".")) << "temporary left: " << name;
+    EXPECT_NE(what, "file ") << "empty file left: " << name;
+  }
+  EXPECT_FALSE(fs::is_regular_file(dir / "f" / "animation.png"));
+  fs::remove_all(base);
+}
+
+const FailingRecording kFailingRecordings[] = {
+    {"frame_blocked",
+     R"([{"record":{"dir":"f"}},{"frames":2},{"render":"f/frame_00003.png/x.png"},{"frames":3}])",
+     "step 4: the recording of step 1: cannot write @DIR@/f/frame_00003.png: it is a folder, not a regular file; "
+     "left as it is",
+     {"frame_00000.png", "frame_00001.png", "frame_00002.png"}},
+    {"animation_blocked", R"([{"record":{"dir":"f"}},{"frames":2},{"render":"f/animation.png/x.png"}])",
+     "step 1 (record): cannot write @DIR@/f/animation.png: it is a folder, not a regular file; left as it is",
+     {"frame_00000.png", "frame_00001.png"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, RecordingFails, ::testing::ValuesIn(kFailingRecordings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -13,6 +13,7 @@
 
 #include "gauge_catalog.h"
 #include "host/error.h"
+#include "host/json_input.h"
 #include "host/render_steps.h"
 #include "host/scenario.h"
 
@@ -57,13 +58,14 @@ bool overran_text(std::string what) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool steps_added = (host::add_render_steps(), true);
   (void)steps_added;
-  const nlohmann::json doc = nlohmann::json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return 0;
+  nlohmann::json doc;
   host::Scenario scenario;
   try {
+    doc = host::parse_json_document({reinterpret_cast<const char*>(data), size}, "scenario");
     scenario = host::parse_scenario(doc);
   } catch (const host::Error& e) {
     if (std::string(e.what()).find('\n') != std::string::npos) finding("message of more than one line");
+    if (std::string(e.what()).find("[json.exception") != std::string::npos) finding(e.what());
     return 0;
   } catch (const std::exception& e) {
     finding(std::string("reading: ") + e.what());
@@ -76,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const host::Error& e) {
     const std::string what = e.what();
     if (what.find('\n') != std::string::npos) finding("message of more than one line");
+    if (what.find("[json.exception") != std::string::npos) finding(what);
     if (overran_text(what)) finding(what);
   } catch (const std::exception& e) {
     finding(std::string("running: ") + e.what());

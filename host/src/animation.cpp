@@ -1,6 +1,5 @@
 #include "host/animation.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -38,6 +37,7 @@ void put16(std::vector<unsigned char>& out, std::uint16_t v) {
 
 Png read_png(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("cannot read the animation frame " + path.string());
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
   if (bytes.size() < 8 || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin()))
     throw Error("animation frame " + path.string() + " is not a PNG file");
@@ -56,26 +56,23 @@ Png read_png(const std::filesystem::path& path) {
   return png;
 }
 
-void put_chunk(std::ofstream& out, const char* type, const std::vector<unsigned char>& data) {
+void put_chunk(std::string& out, const char* type, const std::vector<unsigned char>& data) {
   std::vector<unsigned char> chunk;
   put32(chunk, static_cast<std::uint32_t>(data.size()));
   chunk.insert(chunk.end(), type, type + 4);
   chunk.insert(chunk.end(), data.begin(), data.end());
   const uLong crc = crc32(crc32(0L, Z_NULL, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
   put32(chunk, static_cast<std::uint32_t>(crc));
-  out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+  out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
 }
 
 }  // namespace
 
-void write_animated_png(const std::vector<std::filesystem::path>& frames, double seconds_per_frame,
-                        const std::filesystem::path& output) {
-  if (frames.empty()) throw Error("no frames were recorded for " + output.string());
-  const auto temporary = output.parent_path() / ("." + output.filename().string() + ".part" + std::to_string(::getpid()));
-  std::ofstream out(temporary, std::ios::binary);
-  if (!out) throw Error("cannot write " + output.string());
+std::string animated_png(const std::vector<std::filesystem::path>& frames, double seconds_per_frame) {
+  if (frames.empty()) throw Error("no frames were recorded");
+  std::string out;
   const Png first = read_png(frames.front());
-  out.write(reinterpret_cast<const char*>(kSignature.data()), kSignature.size());
+  out.append(reinterpret_cast<const char*>(kSignature.data()), kSignature.size());
   put_chunk(out, "IHDR", first.header);
   std::vector<unsigned char> control;
   put32(control, static_cast<std::uint32_t>(frames.size()));
@@ -106,12 +103,7 @@ void write_animated_png(const std::vector<std::filesystem::path>& frames, double
     }
   }
   put_chunk(out, "IEND", {});
-  out.close();
-  std::error_code ec;
-  if (!out || (std::filesystem::rename(temporary, output, ec), ec)) {
-    std::filesystem::remove(temporary, ec);
-    throw Error("cannot write " + output.string());
-  }
+  return out;
 }
 
 }  // namespace host

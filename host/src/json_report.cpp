@@ -3,12 +3,16 @@
 #include <cmath>
 
 #include "gauge/platform_standin.h"
+#include "host/code_page.h"
 
 namespace host {
 namespace {
 
 using json = nlohmann::ordered_json;
 using namespace gauge;
+
+// Texts from a module (names, captions, file names) are in the gauges' code page.
+std::string module_text(const char* bytes) { return bytes ? utf8_from_cp1252(bytes) : std::string(); }
 
 json pair(SINT32 a, SINT32 b) { return json::array({a, b}); }
 
@@ -43,7 +47,7 @@ json element_json(std::size_t index, ELEMENT_HEADER* e) {
       j["box"] = pair(s->box_width, s->box_height);
       j["fore_colour"] = s->fore_colour;
       j["back_colour"] = s->back_colour;
-      j["font"] = std::string(s->font_name, strnlen(s->font_name, sizeof s->font_name));
+      j["font"] = utf8_from_cp1252({s->font_name, strnlen(s->font_name, sizeof s->font_name)});
       j["font_weight"] = s->font_weight;
       j["text_flags"] = s->text_flags;
       break;
@@ -100,7 +104,7 @@ json mouse_json(const GaugeModule& module) {
               {"box", json::array({r->x, r->y, r->width, r->height})},
               {"cursor", r->cursor},
               {"flags", r->mouse_flags}};
-    if (r->kind == kMouseTooltip && r->function.tooltip_text) j["text"] = r->function.tooltip_text;
+    if (r->kind == kMouseTooltip && r->function.tooltip_text) j["text"] = module_text(r->function.tooltip_text);
     out.push_back(j);
   }
   out.push_back({{"kind", "end"}, {"box", json::array({0, 0, 0, 0})}, {"cursor", kCursorNone}, {"flags", 0}});
@@ -133,7 +137,7 @@ json inspect_json(const GaugeModule& module) {
            {{"module_id", l.module_id}, {"flags", l.flags}, {"priority", l.priority}, {"version", l.version},
             {"gauge_count", l.gauge_headers[0] ? 1 : 0}}},
           {"gauge",
-           {{"name", h->gauge_name ? h->gauge_name : ""},
+           {{"name", module_text(h->gauge_name)},
             {"version", h->header_version},
             {"default_size", h->default_size},
             {"routines", routines},
@@ -163,7 +167,7 @@ json dump_json(Panel& panel, const std::string& label) {
           break;
         case kString:
           j["value"] = number_json(s.value);
-          j["text"] = s.text() ? s.text() : "";
+          j["text"] = module_text(s.text());
           break;
         case kSprite:
           j["rotation"] = number_json(s.rotation);
@@ -181,12 +185,12 @@ json dump_json(Panel& panel, const std::string& label) {
     gauges[g->name()] = {{"elements", elements}};
   }
   json named = json::object();
-  for (const auto& [name, value] : panel.names().snapshot()) named[name] = value;
+  for (const auto& [name, value] : panel.names().snapshot()) named[utf8_from_cp1252(name)] = value;
   json keys = json::array();
   for (const KeyEvent& k : panel.take_key_events())
     keys.push_back({{"gauge", k.gauge}, {"event", k.event}, {"value", k.value}});
   json sounds = json::array();
-  for (const SoundPlayed& s : panel.take_sounds()) sounds.push_back({{"gauge", s.gauge}, {"file", s.file}});
+  for (const SoundPlayed& s : panel.take_sounds()) sounds.push_back({{"gauge", s.gauge}, {"file", utf8_from_cp1252(s.file)}});
   const auto sound = panel.sound_module();
   return {{"dump", label},
           {"frame", panel.frame_count()},

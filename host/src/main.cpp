@@ -1,6 +1,6 @@
 // panel: the command line of the gauge host.
 //   panel inspect GAUGE [--modules DIR]
-//   panel run SCENARIO.json [--panel-cfg FILE [--window W]] [--modules DIR]
+//   panel run SCENARIO.json [--panel-cfg FILE [--window W]] [--out DIR] [--modules DIR]
 //   panel render GAUGE [--set TOKEN=VALUE …] [--frames N] [--scale S] [--night] -o FILE.png [--modules DIR]
 //   panel render --panel-cfg FILE [--window W] [same options]
 #include <CLI/CLI.hpp>
@@ -15,6 +15,7 @@
 #include "host/panel_config.h"
 #include "host/render_steps.h"
 #include "host/renderer.h"
+#include "host/safe_output.h"
 #include "host/scenario.h"
 
 namespace {
@@ -33,6 +34,18 @@ void apply_setting(host::SimVariables& sim, const std::string& setting) {
   auto parsed = nlohmann::json::parse(value, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded() || !(parsed.is_number() || parsed.is_null())) parsed = value;
   host::set_token(sim, setting.substr(0, eq), parsed);
+}
+
+// Files a run reads, which none of its outputs may replace.
+void protect_window_inputs(host::OutputFolder& output, const std::string& panel_cfg, const host::PanelWindow* window) {
+  if (!panel_cfg.empty()) output.protect(panel_cfg);
+  if (window && window->background) output.protect(*window->background);
+}
+
+// -o FILE: a .png file name, checked before anything is loaded or drawn.
+void check_picture_output(const host::OutputFolder& output, const std::string& file) {
+  output.check(file, /*confined=*/false);
+  host::require_png_name(file, "-o");
 }
 
 void inspect(const std::string& modules, const std::string& gauge_name) {
@@ -64,6 +77,8 @@ int main(int argc, char** argv) {
   std::string panel_cfg, window_name;
   run_cmd->add_option("--panel-cfg", panel_cfg, "Panel configuration whose window's gauges are loaded and drawn");
   run_cmd->add_option("--window", window_name, "Window of the panel configuration (section or title)");
+  std::string out_dir;
+  run_cmd->add_option("--out", out_dir, "Folder that render and record steps write into (default: the working folder)");
 
   auto* render_cmd = app.add_subcommand("render", "Draw one gauge to a PNG file");
   std::vector<std::string> settings;
@@ -99,22 +114,31 @@ int main(int argc, char** argv) {
       const host::Scenario scenario = host::read_scenario_file(scenario_path);
       std::optional<host::PanelWindow> window;
       if (!panel_cfg.empty()) window = host::read_panel_config(panel_cfg, window_name);
-      host::run_scenario(scenario, modules, std::cout, window ? &*window : nullptr);
+      host::OutputFolder output(out_dir);
+      output.protect(scenario_path);
+      protect_window_inputs(output, panel_cfg, window ? &*window : nullptr);
+      host::run_scenario(scenario, modules, std::cout, window ? &*window : nullptr, output);
     } else if (*render_cmd) {
       if (gauge_name.empty() == panel_cfg.empty()) throw host::Error("render takes a GAUGE or --panel-cfg FILE");
+      host::OutputFolder files;
+      std::optional<host::PanelWindow> window;
+      if (!panel_cfg.empty()) window = host::read_panel_config(panel_cfg, window_name);
+      protect_window_inputs(files, panel_cfg, window ? &*window : nullptr);
+      check_picture_output(files, output);
       host::Panel panel({.modules_dir = modules});
       for (const auto& s : settings) apply_setting(panel.sim(), s);
       host::Renderer renderer;
-      if (!panel_cfg.empty()) {
-        const host::PanelWindow window = host::read_panel_config(panel_cfg, window_name);
-        host::load_window_gauges(panel, window);
+      std::string picture;
+      if (window) {
+        host::load_window_gauges(panel, *window);
         panel.frames(frames);
-        host::render_window_png(renderer, panel, window, scale, {.night = night}, output);
+        picture = host::render_window_png(renderer, panel, *window, scale, {.night = night});
       } else {
         auto& gauge = panel.load(gauge_name);
         panel.frames(frames);
-        host::render_gauge_png(renderer, gauge, scale, {.night = night}, output);
+        picture = host::render_gauge_png(renderer, gauge, scale, {.night = night});
       }
+      files.write(output, picture, /*confined=*/false);
     }
   } catch (const std::exception& e) {
     std::cerr << "panel: " << e.what() << '\n';

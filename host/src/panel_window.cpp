@@ -127,17 +127,18 @@ void draw_window(cairo_t* cr, Renderer& renderer, Panel& panel, const PanelWindo
   cairo_restore(cr);
 }
 
-void render_window_png(Renderer& renderer, Panel& panel, const PanelWindow& window, double scale,
-                       const RenderOptions& options, const std::filesystem::path& path) {
+std::string render_window_png(Renderer& renderer, Panel& panel, const PanelWindow& window, double scale,
+                              const RenderOptions& options) {
   if (!(scale > 0) || scale > 16) throw Error("scale must be above 0 and at most 16");
   const Geometry g = geometry(renderer, panel, window);
   const auto [w, h] = whole_pixels(g.pixels_w * scale, g.pixels_h * scale, "window " + window.section);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
+  std::string bytes;
   try {
     draw_window(cr, renderer, panel, window, options);
-    write_png(surface, path);
+    bytes = png_bytes(surface);
   } catch (...) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
@@ -145,6 +146,7 @@ void render_window_png(Renderer& renderer, Panel& panel, const PanelWindow& wind
   }
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
+  return bytes;
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/render_steps.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <memory>
 
 #include "host/animation.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr double kSecondsPerFrame = 1.0 / 18.0;
 
 using SharedRenderer = std::shared_ptr<std::unique_ptr<Renderer>>;
+using nlohmann::json;
 
 Renderer& renderer_of(const SharedRenderer& shared) {
   if (!*shared) *shared = std::make_unique<Renderer>();
@@ -24,14 +26,30 @@ Renderer& renderer_of(const SharedRenderer& shared) {
 // The panel window when the run has one, else every gauge side by side.
 void render_to(Renderer& renderer, ScenarioContext& c, double scale, const RenderOptions& options,
                const std::filesystem::path& file) {
-  if (c.window)
-    render_window_png(renderer, c.panel, *c.window, scale, options, file);
-  else
-    render_panel_png(renderer, c.panel, scale, options, file);
+  c.output.write(file, c.window ? render_window_png(renderer, c.panel, *c.window, scale, options)
+                                : render_panel_png(renderer, c.panel, scale, options));
+}
+
+// What a drawing step draws must be there when it runs.
+void check_drawable(const ScenarioPlan& plan, const std::string& what) {
+  if (!plan.window) {
+    if (plan.loaded.empty()) throw Error(what + ": no gauge is loaded to render");
+    return;
+  }
+  for (const GaugePlacement& g : plan.window->gauges)
+    if (std::none_of(plan.loaded.begin(), plan.loaded.end(), [&](const auto& l) { return same_name(l, g.module); }))
+      throw Error(what + ": gauge " + g.module + " of the panel window is not loaded (line " +
+                  std::to_string(g.line) + ")");
+}
+
+void require_fields(const json& arg, std::initializer_list<const char*> fields, const std::string& what) {
+  for (const auto& [key, value] : arg.items())
+    if (std::none_of(fields.begin(), fields.end(), [&](const char* f) { return key == f; }))
+      throw Error(what + ": unknown field '" + key + "'");
 }
 
 // "scale": a number above 0 and at most 16 (default 1).
-double read_scale(const nlohmann::json& arg, const std::string& what) {
+double read_scale(const json& arg, const std::string& what) {
   if (!arg.contains("scale")) return 1.0;
   const auto& v = arg["scale"];
   if (!v.is_number() || !(v.get<double>() > 0) || v.get<double>() > 16)
@@ -39,38 +57,56 @@ double read_scale(const nlohmann::json& arg, const std::string& what) {
   return v.get<double>();
 }
 
-Step parse_render(const SharedRenderer& renderer, const nlohmann::json& arg, const std::string& where) {
-  std::string file;
+RenderOptions read_options(const json& arg, const std::string& what) {
+  RenderOptions options;
+  if (arg.contains("night")) {
+    if (!arg["night"].is_boolean()) throw Error(what + ": \"night\" takes true or false");
+    options.night = arg["night"].get<bool>();
+  }
+  return options;
+}
+
+// A picture's name: a .png file inside the output folder.
+std::filesystem::path read_picture_name(const json& v, const std::string& what, const char* field) {
+  if (!v.is_string()) throw Error(what + ": \"" + field + "\" takes a file name");
+  const auto path = confined_path(v.get<std::string>(), what);
+  require_png_name(path, what);
+  return path;
+}
+
+Step parse_render(const SharedRenderer& renderer, const json& arg, const std::string& where) {
+  const std::string what = where + " (render)";
+  std::filesystem::path file;
   RenderOptions options;
   double scale = 1.0;
   if (arg.is_string()) {
-    file = arg.get<std::string>();
-  } else if (arg.is_object() && arg.contains("file") && arg["file"].is_string()) {
-    for (const auto& [key, value] : arg.items())
-      if (key != "file" && key != "night" && key != "scale")
-        throw Error(where + " (render): unknown field '" + key + "'");
-    file = arg["file"].get<std::string>();
-    scale = read_scale(arg, where + " (render)");
-    if (arg.contains("night")) {
-      if (!arg["night"].is_boolean()) throw Error(where + " (render): \"night\" takes true or false");
-      options.night = arg["night"].get<bool>();
-    }
+    file = read_picture_name(arg, what, "file");
+  } else if (arg.is_object() && arg.contains("file")) {
+    require_fields(arg, {"file", "night", "scale"}, what);
+    file = read_picture_name(arg["file"], what, "file");
+    scale = read_scale(arg, what);
+    options = read_options(arg, what);
   } else {
-    throw Error(where + " (render) takes a file name or {\"file\": …, \"night\": …}");
+    throw Error(what + " takes a file name or {\"file\": …, \"night\": …, \"scale\": …}");
   }
-  if (file.empty()) throw Error(where + " (render) takes a file name");
-  return Step([=](ScenarioContext& c) { render_to(renderer_of(renderer), c, scale, options, file); });
+  return Step([=](ScenarioContext& c) { render_to(renderer_of(renderer), c, scale, options, file); }, 0,
+              [=](ScenarioPlan& p) {
+                check_drawable(p, what);
+                try {
+                  p.output.check(file);
+                } catch (const Error& e) {
+                  throw Error(what + ": " + e.what());
+                }
+              });
 }
 
 // From this step on, every K-th frame is drawn to <dir>/frame_NNNNN.png; at
 // the end of the run the frames are joined into an animated PNG.
-Step parse_record(const SharedRenderer& renderer, const nlohmann::json& arg, const std::string& where) {
+Step parse_record(const SharedRenderer& renderer, const json& arg, const std::string& where) {
   const std::string what = where + " (record)";
-  if (!arg.is_object() || !arg.contains("dir") || !arg["dir"].is_string() || arg["dir"].get<std::string>().empty())
+  if (!arg.is_object() || !arg.contains("dir") || !arg["dir"].is_string())
     throw Error(what + " takes {\"dir\": \"frames/\", \"every\": K}");
-  for (const auto& [key, value] : arg.items())
-    if (key != "dir" && key != "every" && key != "animation" && key != "night" && key != "scale")
-      throw Error(what + ": unknown field '" + key + "'");
+  require_fields(arg, {"dir", "every", "animation", "night", "scale"}, what);
   int every = 1;
   if (arg.contains("every")) {
     const auto& e = arg["every"];
@@ -78,31 +114,56 @@ Step parse_record(const SharedRenderer& renderer, const nlohmann::json& arg, con
       throw Error(what + ": \"every\" takes a whole number from 1 to 100000");
     every = e.get<int>();
   }
-  const std::filesystem::path dir = arg["dir"].get<std::string>();
-  std::filesystem::path animation = dir / "animation.png";
-  if (arg.contains("animation")) {
-    if (!arg["animation"].is_string()) throw Error(what + ": \"animation\" takes a file name");
-    animation = arg["animation"].get<std::string>();
-  }
-  RenderOptions options;
-  if (arg.contains("night")) options.night = arg["night"].is_boolean() && arg["night"].get<bool>();
+  // The folder is given like a file; a trailing '/' is welcome.
+  std::string dir_text = arg["dir"].get<std::string>();
+  while (dir_text.size() > 1 && dir_text.ends_with('/')) dir_text.pop_back();
+  const std::filesystem::path dir = confined_path(dir_text, what);
+  const std::filesystem::path animation =
+      arg.contains("animation") ? read_picture_name(arg["animation"], what, "animation") : dir / "animation.png";
+  if (animation.lexically_normal().parent_path() == dir.lexically_normal() &&
+      animation.filename().string().starts_with("frame_"))
+    throw Error(what + ": the animation would replace one of the recording's frames; name it otherwise");
+  const RenderOptions options = read_options(arg, what);
   const double scale = read_scale(arg, what);
-  return Step([=](ScenarioContext& c) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir)) throw Error("cannot make the folder " + dir.string());
+  const auto frame_name = [dir](std::size_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05zu.png", n);
+    return dir / name;
+  };
+  const auto run = [=](ScenarioContext& c) {
     auto frames = std::make_shared<std::vector<std::filesystem::path>>();
     const long start = c.panel.frame_count();
     c.panel.add_frame_observer([=, &c](long frame) {
       if ((frame - start) % every != 0) return;
-      char name[32];
-      std::snprintf(name, sizeof name, "frame_%05zu.png", frames->size());
-      frames->push_back(dir / name);
-      render_to(renderer_of(renderer), c, scale, options, frames->back());
+      const auto file = frame_name(frames->size());
+      try {
+        render_to(renderer_of(renderer), c, scale, options, file);
+      } catch (const Error& e) {
+        throw Error("the recording of " + where + ": " + e.what());
+      }
+      frames->push_back(file);
     });
-    c.at_end.push_back([=] {
-      if (!frames->empty()) write_animated_png(*frames, every * kSecondsPerFrame, animation);
+    c.at_end.push_back([=, &c] {
+      if (frames->empty()) return;
+      // Frames already written stay whatever happens to the animation.
+      try {
+        std::vector<std::filesystem::path> files;
+        for (const auto& f : *frames) files.push_back(c.output.root() / f);
+        c.output.write(animation, animated_png(files, every * kSecondsPerFrame));
+      } catch (const Error& e) {
+        throw Error(what + ": " + e.what());
+      }
     });
+  };
+  return Step(run, 0, [=](ScenarioPlan& p) {
+    check_drawable(p, what);
+    try {
+      p.output.check(frame_name(0));
+      p.output.check(animation);
+    } catch (const Error& e) {
+      throw Error(what + ": " + e.what());
+    }
+    if (!p.window) p.recording = where;
   });
 }
 
@@ -111,10 +172,10 @@ Step parse_record(const SharedRenderer& renderer, const nlohmann::json& arg, con
 void add_render_steps() {
   // One renderer for all drawing steps of a run, so bitmaps are read once.
   auto renderer = std::make_shared<std::unique_ptr<Renderer>>();
-  add_scenario_step("render", [renderer](const nlohmann::json& arg, const std::string& where) {
+  add_scenario_step("render", [renderer](const json& arg, const std::string& where) {
     return parse_render(renderer, arg, where);
   });
-  add_scenario_step("record", [renderer](const nlohmann::json& arg, const std::string& where) {
+  add_scenario_step("record", [renderer](const json& arg, const std::string& where) {
     return parse_record(renderer, arg, where);
   });
 }

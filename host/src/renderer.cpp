@@ -381,23 +381,15 @@ void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, d
   cairo_restore(cr);
 }
 
-void write_png(cairo_surface_t* surface, const std::filesystem::path& path) {
-  const auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  std::error_code made;
-  std::filesystem::create_directories(dir, made);
-  if (!std::filesystem::is_directory(dir)) throw Error("cannot write " + path.string() + ": cannot make its folder");
-  const auto temporary = dir / ("." + path.filename().string() + ".part" + std::to_string(::getpid()));
-  if (cairo_surface_write_to_png(surface, temporary.c_str()) != CAIRO_STATUS_SUCCESS) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw Error("cannot write " + path.string());
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    throw Error("cannot write " + path.string());
-  }
+std::string png_bytes(cairo_surface_t* surface) {
+  std::string bytes;
+  const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  if (cairo_surface_write_to_png_stream(surface, append, &bytes) != CAIRO_STATUS_SUCCESS)
+    throw Error("cannot encode the picture as PNG");
+  return bytes;
 }
 
 namespace {
@@ -413,18 +405,16 @@ struct SurfaceOwner {
 };
 }  // namespace
 
-void render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, double scale, const RenderOptions& options,
-                      const std::filesystem::path& path) {
+std::string render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, double scale, const RenderOptions& options) {
   if (!(scale > 0) || scale > 16) throw Error("scale must be above 0 and at most 16");
   const auto [w, h] = renderer.gauge_size(gauge);
   check_picture_size(w * scale, h * scale, gauge.name());
   SurfaceOwner out(static_cast<int>(std::ceil(w * scale)), static_cast<int>(std::ceil(h * scale)));
   renderer.draw(out.cr, gauge, 0, 0, w * scale, h * scale, options);
-  write_png(out.surface, path);
+  return png_bytes(out.surface);
 }
 
-void render_panel_png(Renderer& renderer, const Panel& panel, double scale, const RenderOptions& options,
-                      const std::filesystem::path& path) {
+std::string render_panel_png(Renderer& renderer, const Panel& panel, double scale, const RenderOptions& options) {
   if (!(scale > 0) || scale > 16) throw Error("scale must be above 0 and at most 16");
   constexpr int kGap = 8;
   int width = kGap, height = 0;
@@ -445,7 +435,7 @@ void render_panel_png(Renderer& renderer, const Panel& panel, double scale, cons
     renderer.draw(out.cr, *g, x, kGap, w, h, options);
     x += w + kGap;
   }
-  write_png(out.surface, path);
+  return png_bytes(out.surface);
 }
 
 }  // namespace host

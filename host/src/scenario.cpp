@@ -13,8 +13,10 @@
 #include <set>
 #include <ostream>
 
+#include "host/code_page.h"
 #include "host/error.h"
 #include "host/input_files.h"
+#include "host/json_input.h"
 #include "host/json_report.h"
 
 namespace host {
@@ -115,6 +117,13 @@ std::string parse_name(const std::string& what, const json& v) {
   return v.get<std::string>();
 }
 
+// A name or text handed to the gauges, in their code page.
+std::string gauge_text(const std::string& what, const std::string& text) {
+  auto bytes = cp1252_from_utf8(text);
+  if (!bytes) throw Error(what + ": '" + text + "' has a character outside the gauges' code page (Windows-1252)");
+  return *bytes;
+}
+
 const json& require_object(const std::string& what, const json& v) {
   if (!v.is_object()) throw Error(what + " takes an object, not " + describe(v));
   return v;
@@ -135,6 +144,18 @@ Step parse_frames(const json& arg, const std::string& where) {
   return Step([n](ScenarioContext& c) { c.panel.frames(n); }, n);
 }
 
+void require_loaded(const ScenarioPlan& plan, const std::string& where, const std::string& gauge) {
+  if (!plan.is_loaded(gauge)) throw Error(where + ": gauge '" + gauge + "' is not loaded");
+}
+
+// A recording of every loaded gauge side by side draws pictures of one
+// size; loading or unloading a gauge during it would change that size.
+void require_no_side_by_side_recording(const ScenarioPlan& plan, const std::string& where, const std::string& doing) {
+  if (!plan.recording.empty())
+    throw Error(where + ": " + doing + " would change the size of the pictures that " + plan.recording +
+                " records side by side; record a panel window (--panel-cfg), or load and unload before recording");
+}
+
 Step parse_click(const json& arg, const std::string& where) {
   const std::string what = where + " (click)";
   require_object(what, arg);
@@ -147,18 +168,27 @@ Step parse_click(const json& arg, const std::string& where) {
     if (arg.contains("x") || arg.contains("y")) throw Error(what + " takes an area or a point, not both");
     const int area = parse_count(what + " area", arg["area"], 1);
     const int repeat = arg.contains("repeat") ? parse_count(what + " repeat", arg["repeat"], 1) : 1;
-    return [=](ScenarioContext& c) { c.panel.click_area(gauge, area, repeat); };
+    return Step([=](ScenarioContext& c) { c.panel.click_area(gauge, area, repeat); }, 0,
+                [=](ScenarioPlan& p) {
+                  require_loaded(p, where, gauge);
+                  const auto areas = p.mouse_areas(gauge);
+                  if (areas && static_cast<std::size_t>(area) > *areas)
+                    throw Error(where + ": " + gauge + " has " + std::to_string(*areas) +
+                                " mouse area(s); there is no area " + std::to_string(area));
+                });
   }
   if (!arg.contains("x") || !arg.contains("y")) throw Error(what + " needs an \"area\" or both \"x\" and \"y\"");
   const int x = parse_word(what + " x", arg["x"]);
   const int y = parse_word(what + " y", arg["y"]);
-  return [=](ScenarioContext& c) { c.panel.click_point(gauge, x, y); };
+  return Step([=](ScenarioContext& c) { c.panel.click_point(gauge, x, y); }, 0,
+              [=](ScenarioPlan& p) { require_loaded(p, where, gauge); });
 }
 
 Step parse_write(const json& arg, const std::string& where) {
   require_object(where + " (write)", arg);
   std::vector<std::pair<std::string, std::int32_t>> writes;
-  for (const auto& [name, value] : arg.items()) writes.emplace_back(name, parse_word(where + " name '" + name + "'", value));
+  for (const auto& [name, value] : arg.items())
+    writes.emplace_back(gauge_text(where + " (write)", name), parse_word(where + " name '" + name + "'", value));
   return [writes](ScenarioContext& c) {
     for (const auto& [name, value] : writes) c.panel.write_named(name, value);
   };
@@ -166,12 +196,20 @@ Step parse_write(const json& arg, const std::string& where) {
 
 Step parse_load(const json& arg, const std::string& where) {
   const std::string gauge = parse_name(where + " (load)", arg);
-  return [gauge](ScenarioContext& c) { c.panel.load(gauge); };
+  return Step([gauge](ScenarioContext& c) { c.panel.load(gauge); }, 0, [=](ScenarioPlan& p) {
+    if (p.is_loaded(gauge)) throw Error(where + ": gauge '" + gauge + "' is already loaded");
+    require_no_side_by_side_recording(p, where, "loading " + gauge);
+    p.loaded.push_back(gauge);
+  });
 }
 
 Step parse_unload(const json& arg, const std::string& where) {
   const std::string gauge = parse_name(where + " (unload)", arg);
-  return [gauge](ScenarioContext& c) { c.panel.unload(gauge); };
+  return Step([gauge](ScenarioContext& c) { c.panel.unload(gauge); }, 0, [=](ScenarioPlan& p) {
+    require_loaded(p, where, gauge);
+    require_no_side_by_side_recording(p, where, "unloading " + gauge);
+    std::erase(p.loaded, gauge);
+  });
 }
 
 Step parse_dump(const json& arg, const std::string& where) {
@@ -266,7 +304,7 @@ void set_token(SimVariables& sim, const std::string& key, const json& value) {
       if (value.is_null())
         sim.set_text(token, std::nullopt);
       else if (value.is_string())
-        sim.set_text(token, value.get<std::string>());
+        sim.set_text(token, gauge_text("token " + key, value.get<std::string>()));
       else
         throw Error("token " + key + " takes a text or null, not " + describe(value));
       break;
@@ -286,7 +324,7 @@ Scenario parse_scenario(const json& doc) {
   if (doc.contains("outside")) {
     require_object("\"outside\"", doc["outside"]);
     for (const auto& [name, value] : doc["outside"].items())
-      s.outside.emplace_back(name, parse_word("outside name '" + name + "'", value));
+      s.outside.emplace_back(gauge_text("\"outside\"", name), parse_word("outside name '" + name + "'", value));
   }
   if (doc.contains("sound_module")) {
     if (!doc["sound_module"].is_boolean()) throw Error("\"sound_module\" takes true or false");
@@ -307,8 +345,10 @@ Scenario parse_scenario(const json& doc) {
       if (it == step_parsers().end()) throw Error(where + ": unknown step '" + key + "'");
       try {
         s.steps.push_back(it->second(arg, where));
-      } catch (const json::exception& e) {
-        throw Error(where + ": " + e.what());
+      } catch (const json::exception&) {
+        // Every field is checked by kind before it is read; this is the net
+        // under that, and the library's own words mean nothing to a user.
+        throw Error(where + " (" + key + "): a value of the wrong kind");
       }
     }
   }
@@ -317,13 +357,11 @@ Scenario parse_scenario(const json& doc) {
 
 Scenario read_scenario_file(const std::string& path) {
   const std::string text = read_input_file(path, kMaxScenarioBytes, "scenario");
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw Error("scenario " + path + " is not valid JSON: " + e.what());
-  }
-  return parse_scenario(doc);
+  return parse_scenario(parse_json_document(text, "scenario " + path));
+}
+
+bool ScenarioPlan::is_loaded(const std::string& gauge) const {
+  return std::find(loaded.begin(), loaded.end(), gauge) != loaded.end();
 }
 
 long Scenario::total_frames() const {
@@ -348,14 +386,41 @@ void load_window_gauges(Panel& panel, const PanelWindow& window) {
   }
 }
 
+namespace {
+
+// Follows the steps on a model of the panel before any of them runs.
+void check_plan(const Scenario& scenario, Panel& panel, const std::filesystem::path& modules_dir,
+                const PanelWindow* window, const OutputFolder& output) {
+  std::map<std::string, std::optional<std::size_t>> probed;
+  ScenarioPlan plan{.window = window, .output = output};
+  for (const auto& g : panel.gauges()) plan.loaded.push_back(g->name());
+  plan.mouse_areas = [&](const std::string& gauge) -> std::optional<std::size_t> {
+    if (panel.is_loaded(gauge)) return panel.gauge(gauge).module().mouse_children().size();
+    // A gauge a later step loads: its records tell, without running it.
+    auto [it, fresh] = probed.try_emplace(gauge);
+    if (fresh) {
+      try {
+        it->second = GaugeModule(modules_dir, gauge).mouse_children().size();
+      } catch (const Error&) {
+      }
+    }
+    return it->second;
+  };
+  for (const Step& step : scenario.steps)
+    if (step.check) step.check(plan);
+}
+
+}  // namespace
+
 void run_scenario(const Scenario& scenario, const std::filesystem::path& modules_dir, std::ostream& out,
-                  const PanelWindow* window) {
+                  const PanelWindow* window, const OutputFolder& output) {
   Panel panel({.modules_dir = modules_dir, .sound_module = scenario.sound_module});
   for (const auto& [name, value] : scenario.outside) panel.add_outside_name(name, value);
   if (window) load_window_gauges(panel, *window);
   for (const std::string& g : scenario.panel)
     if (!panel.is_loaded(g)) panel.load(g);
-  ScenarioContext context{panel, out, window, {}};
+  check_plan(scenario, panel, modules_dir, window, output);
+  ScenarioContext context{panel, out, window, output, {}};
   ProgressBar progress(scenario.total_frames());
   panel.add_frame_observer([&progress](long) { progress.advance(); });
   std::size_t n = 0;

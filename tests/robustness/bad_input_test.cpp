@@ -1,7 +1,9 @@
 // Every kind of bad input the command line takes, one row each: the run
-// ends with one line "panel: <what is wrong>" on stderr, nothing on stdout,
-// a non-zero status, and no file left behind, whole or partial. (The first
-// table of scenario mistakes is in tests/cli_test.cpp; these are the rest.)
+// ends with one line "panel: <what is wrong>" in the host's own words on
+// stderr, nothing on stdout, a non-zero status, and the row's folder as it
+// was: no file left behind, whole or partial, and nothing there replaced.
+// (The first table of scenario mistakes is in tests/cli_test.cpp; these are
+// the rest.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +31,8 @@ struct BadInput {
   // FIFO, "big:name" a sparse file of that many bytes); a text with @DIR@ in
   // it gets the folder too.
   std::vector<std::pair<std::string, std::string>> files = {};
+  // Links, FIFOs and the like, made in @DIR@ after the files.
+  void (*prepare)(const fs::path& dir) = nullptr;
 };
 
 std::string expand(std::string s, const fs::path& dir) {
@@ -75,10 +80,23 @@ Outcome run_panel(std::vector<std::string> args, const fs::path& scratch) {
   return r;
 }
 
-std::set<std::string> listing(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(fs::relative(e.path(), dir).string());
-  return names;
+// Every entry under the folder with what it is: a file's text, a link's
+// target, or its kind.
+std::map<std::string, std::string> listing(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    std::string& what = entries[e.path().lexically_relative(dir).string()];  // links not followed
+    if (e.is_symlink())
+      what = "link to " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file() && e.file_size() <= 65536)
+      what = "file " + read_file(e.path());
+    else if (e.is_regular_file())  // the large inputs of the size rows
+      what = "file of " + std::to_string(e.file_size()) + " bytes written at " +
+             std::to_string(e.last_write_time().time_since_epoch().count());
+    else
+      what = e.is_directory() ? "folder" : "other";
+  }
+  return entries;
 }
 
 class BadCommandLine : public ::testing::TestWithParam<BadInput> {};
@@ -102,7 +120,8 @@ TEST_P(BadCommandLine, EndsWithOneLineNamingTheFaultAndLeavesNoFile) {
       std::ofstream(dir / name, std::ios::binary) << expand(text, dir);
     }
   }
-  const std::set<std::string> before = listing(dir);
+  if (c.prepare) c.prepare(dir);
+  const auto before = listing(dir);
   std::vector<std::string> args;
   for (const auto& a : c.args) args.push_back(expand(a, dir));
 
@@ -115,7 +134,8 @@ TEST_P(BadCommandLine, EndsWithOneLineNamingTheFaultAndLeavesNoFile) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_TRUE(r.err.ends_with("\n")) << r.err;
   EXPECT_NE(r.err.find(expand(c.message, dir)), std::string::npos) << r.err;
-  EXPECT_EQ(listing(dir), before) << "files were left behind";
+  EXPECT_EQ(r.err.find("json.exception"), std::string::npos) << "the library's own words: " << r.err;
+  EXPECT_EQ(listing(dir), before) << "files were left behind or changed";
   // A FIFO nobody writes to would have held a reader for ever: the run
   // returned, so none was waited on.
   fs::remove_all(base);
@@ -125,6 +145,25 @@ TEST_P(BadCommandLine, EndsWithOneLineNamingTheFaultAndLeavesNoFile) {
 std::vector<std::pair<std::string, std::string>> scenario(const std::string& text) { return {{"s.json", text}}; }
 
 const std::string kRun = "run", kScenario = "@DIR@/s.json";
+// A run whose output folder is the case's folder.
+const std::vector<std::string> kRunOut = {kRun, kScenario, "--out", "@DIR@"};
+
+// File-system set-ups of rows: links, FIFOs.
+void link_to_victim(const fs::path& dir) {
+  std::ofstream(dir / "victim.png") << "kept";
+  fs::create_symlink(dir / "victim.png", dir / "link.png");
+}
+void make_fifo(const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0644), 0); }
+void link_a_frame(const fs::path& dir) {
+  fs::create_directories(dir / "frames");
+  link_to_victim(dir);
+  fs::create_symlink(dir / "victim.png", dir / "frames" / "frame_00000.png");
+}
+void link_a_folder(const fs::path& dir) {
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", dir / "linked");
+}
+
 const std::string kCfgHead = "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=300,300\n";
 
 const BadInput kBadInputs[] = {
@@ -232,13 +271,13 @@ const BadInput kBadInputs[] = {
     {"render_step_number", {kRun, kScenario}, "step 1 (render) takes a file name",
      scenario(R"({"steps":[{"render":5}]})")},
     {"render_step_unknown_field", {kRun, kScenario}, "step 1 (render): unknown field 'colour'",
-     scenario(R"({"steps":[{"render":{"file":"@DIR@/a.png","colour":1}}]})")},
+     scenario(R"({"steps":[{"render":{"file":"a.png","colour":1}}]})")},
     {"profile_negative_frames", {kRun, kScenario}, "step 1 (profile)",
      scenario(R"({"steps":[{"profile":{"frames":-1,"keys":[]}}]})")},
     {"record_every_zero", {kRun, kScenario}, "step 1 (record)",
-     scenario(R"({"steps":[{"record":{"dir":"@DIR@/frames","every":0}}]})")},
-    {"later_step_bad_nothing_drawn", {kRun, kScenario}, "step 3: unknown step 'fly'",
-     scenario(R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"@DIR@/a.png"},{"fly":1}]})")},
+     scenario(R"({"steps":[{"record":{"dir":"frames","every":0}}]})")},
+    {"later_step_bad_nothing_drawn", kRunOut, "step 3: unknown step 'fly'",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"a.png"},{"fly":1}]})")},
 
     // Tokens and their value forms.
     {"token_zero", {kRun, kScenario}, "unknown token 0", scenario(R"({"steps":[{"set":{"0":1}}]})")},
@@ -307,16 +346,155 @@ const BadInput kBadInputs[] = {
      {{"plain", "x"}}},
     {"render_into_proc", {"render", "Orlenbay", "-o", "/proc/gauge.png"}, "cannot write /proc/gauge.png"},
     {"render_empty_output", {"render", "Orlenbay", "-o", ""}, "-o takes a file name"},
-    {"render_step_under_a_file", {kRun, kScenario}, "step 2: ",
-     {{"s.json", R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"@DIR@/plain/a.png"}]})"}, {"plain", "x"}}},
-    {"render_step_onto_a_folder", {kRun, kScenario}, "step 2: cannot write @DIR@/a.png",
-     {{"s.json", R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"@DIR@/a.png"}]})"}, {"a.png/", ""}}},
-    {"record_under_a_file", {kRun, kScenario}, "@DIR@/plain/frames",
-     {{"s.json", R"({"panel":["Orlenbay"],"steps":[{"record":{"dir":"@DIR@/plain/frames"}},{"frames":2}]})"},
+    {"render_step_under_a_file", kRunOut, "step 2 (render): cannot write @DIR@/plain/a.png: @DIR@/plain is not a folder",
+     {{"s.json", R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"plain/a.png"}]})"}, {"plain", "x"}}},
+    {"render_step_onto_a_folder", kRunOut, "step 2 (render): cannot write @DIR@/a.png: it is a folder",
+     {{"s.json", R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"a.png"}]})"}, {"a.png/", ""}}},
+    {"record_under_a_file", kRunOut, "step 1 (record): cannot write @DIR@/plain/frames/frame_00000.png",
+     {{"s.json", R"({"panel":["Orlenbay"],"steps":[{"record":{"dir":"plain/frames"}},{"frames":2}]})"},
       {"plain", "x"}}},
+    {"out_folder_is_a_file", {kRun, kScenario, "--out", "@DIR@/plain"}, "@DIR@/plain is not a folder",
+     {{"s.json", R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"a.png"}]})"}, {"plain", "x"}}},
+
+    // Nothing replaced that is not a plain output, and no run's own input.
+    {"render_onto_a_link", {"render", "Orlenbay", "-o", "@DIR@/link.png"},
+     "cannot write @DIR@/link.png: it is a symbolic link", {}, link_to_victim},
+    {"render_onto_a_fifo", {"render", "Orlenbay", "-o", "@DIR@/pipe.png"}, "cannot write @DIR@/pipe.png: it is a FIFO",
+     {}, make_fifo},
+    {"render_step_onto_a_link", kRunOut, "step 2 (render): cannot write @DIR@/link.png: it is a symbolic link",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"link.png"}]})"), link_to_victim},
+    {"render_step_onto_a_fifo", kRunOut, "step 2 (render): cannot write @DIR@/pipe.png: it is a FIFO",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"pipe.png"}]})"), make_fifo},
+    {"record_frames_onto_a_link", kRunOut, "frame_00000.png: it is a symbolic link",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"record":{"dir":"frames"}},{"frames":2}]})"), link_a_frame},
+    {"run_overwrites_its_scenario", {kRun, "@DIR@/s.png", "--out", "@DIR@"},
+     "step 2 (render): cannot write @DIR@/s.png: it is one of the run's own inputs",
+     {{"s.png", R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"s.png"}]})"}}},
+    {"run_overwrites_its_panel_cfg", {kRun, kScenario, "--panel-cfg", "@DIR@/p.png", "--out", "@DIR@"},
+     "step 2 (render): cannot write @DIR@/p.png: it is one of the run's own inputs",
+     {{"s.json", R"({"steps":[{"frames":1},{"render":"p.png"}]})"},
+      {"p.png", kCfgHead + "gauge00=Orlenbay!Orlenbay, 0, 0, 100\n"}}},
+    {"render_overwrites_its_background", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/bg.png"},
+     "cannot write @DIR@/bg.png: it is one of the run's own inputs",
+     {{"p.cfg", "[Window00]\nfile=bg.png\ngauge00=Orlenbay!Orlenbay, 0, 0, 100\n"}, {"bg.png", "picture"}}},
+
+    // A scenario's outputs stay inside the output folder.
+    {"render_step_absolute", kRunOut, "step 2 (render): '@DIR@/a.png' is not inside the output folder",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"@DIR@/a.png"}]})")},
+    {"render_step_leaves_by_dotdot", {kRun, kScenario, "--out", "@DIR@/out"},
+     "step 1 (render): 'out/../../a.png' is not inside the output folder",
+     {{"s.json", R"({"panel":["Orlenbay"],"steps":[{"render":"out/../../a.png"}]})"}, {"out/", ""}}},
+    {"render_step_through_a_linked_folder", kRunOut,
+     "step 1 (render): cannot write @DIR@/linked/a.png: @DIR@/linked is a symbolic link",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"render":"linked/a.png"}]})"), link_a_folder},
+    {"record_through_a_linked_folder", kRunOut, "step 1 (record): cannot write @DIR@/linked/frame_00000.png",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"record":{"dir":"linked"}},{"frames":1}]})"), link_a_folder},
+    {"record_animation_leaves", kRunOut, "step 1 (record): '/a.png' is not inside the output folder",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"record":{"dir":"f","animation":"/a.png"}}]})")},
+    {"record_animation_over_its_frames", kRunOut, "the animation would replace one of the recording's frames",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"record":{"dir":"f","animation":"f/frame_00001.png"}}]})")},
+    {"render_jpeg_name", {"render", "Orlenbay", "-o", "@DIR@/x.jpg"}, "-o: '@DIR@/x.jpg' is not a .png name"},
+    {"render_step_jpeg_name", kRunOut, "step 1 (render): 'x.jpg' is not a .png name",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"render":"x.jpg"}]})")},
+    {"render_to_a_folder_name", {"render", "Orlenbay", "-o", "@DIR@/new/"}, "names a folder, not a file"},
+
+    // Mistakes found before anything is written.
+    {"area_99_after_a_render", kRunOut, "step 3: Orlenbay has 1 mouse area(s); there is no area 99",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"a.png"},
+                 {"click":{"gauge":"Orlenbay","area":99}}]})")},
+    {"unload_not_loaded_after_a_render", kRunOut, "step 3: gauge 'Sellamoor' is not loaded",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"frames":1},{"render":"a.png"},{"unload":"Sellamoor"}]})")},
+    // A window's recording may see gauges come and go; the click after is still checked.
+    {"click_after_unload_during_a_window_recording", {kRun, kScenario, "--panel-cfg", "@DIR@/p.cfg", "--out", "@DIR@"},
+     "step 4: gauge 'Sellamoor' is not loaded",
+     {{"s.json", R"({"panel":["Sellamoor"],"steps":[{"record":{"dir":"f"}},{"frames":1},{"unload":"Sellamoor"},
+                     {"click":{"gauge":"Sellamoor","x":1,"y":1}}]})"},
+      {"p.cfg", kCfgHead + "gauge00=Orlenbay!Orlenbay, 0, 0, 100\n"}}},
+    {"load_during_a_side_by_side_recording", kRunOut, "step 3: loading Sellamoor would change the size",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"record":{"dir":"f"}},{"frames":2},{"load":"Sellamoor"},{"frames":1}]})")},
+    {"unload_during_a_side_by_side_recording", kRunOut, "step 3: unloading Orlenbay would change the size",
+     scenario(R"({"panel":["Orlenbay","Sellamoor"],"steps":[{"record":{"dir":"f"}},{"frames":2},{"unload":"Orlenbay"}]})")},
+    {"render_window_gauge_unloaded", {kRun, kScenario, "--panel-cfg", "@DIR@/p.cfg", "--out", "@DIR@"},
+     "step 2 (render): gauge Orlenbay of the panel window is not loaded",
+     {{"s.json", R"({"steps":[{"unload":"Orlenbay"},{"render":"a.png"}]})"},
+      {"p.cfg", kCfgHead + "gauge00=Orlenbay!Orlenbay, 0, 0, 100\n"}}},
+    {"render_nothing_loaded", kRunOut, "step 1 (render): no gauge is loaded to render",
+     scenario(R"({"steps":[{"render":"a.png"}]})")},
+    {"record_night_not_true_or_false", kRunOut, "step 1 (record): \"night\" takes true or false",
+     scenario(R"({"panel":["Orlenbay"],"steps":[{"record":{"dir":"f","night":"yes"}}]})")},
+
+    // JSON read strictly, in the host's own words.
+    {"duplicate_key", {kRun, kScenario}, "gives the key 'panel' twice in one object",
+     scenario(R"({"panel":["Orlenbay"],"panel":[]})")},
+    {"duplicate_token_in_a_step", {kRun, kScenario}, "gives the key '78' twice in one object",
+     scenario(R"({"steps":[{"set":{"78":1,"78":2}}]})")},
+    {"json_error_position", {kRun, kScenario}, "is not valid JSON at line 2, column 3", scenario("{\n  x}")},
+
+    // Texts handed to the gauges are in their code page (Windows-1252).
+    {"identifier_outside_code_page", {kRun, kScenario}, "token 47: '\u65E5\u672C' has a character outside",
+     scenario(R"({"steps":[{"set":{"47":"\u65E5\u672C"}}]})")},
+    {"render_identifier_outside_code_page", {"render", "Kestrovel", "--set", "47=\u65E5", "-o", "@DIR@/out.png"},
+     "token 47: '\u65E5' has a character outside"},
+    {"render_identifier_not_utf8", {"render", "Kestrovel", "--set", "47=\xff", "-o", "@DIR@/out.png"},
+     "token 47: '\xff' has a character outside"},
+    {"outside_name_outside_code_page", {kRun, kScenario}, "\"outside\": '\u65E5' has a character outside",
+     scenario(R"({"outside":{"\u65E5":1}})")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, BadCommandLine, ::testing::ValuesIn(kBadInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A recording that fails while the run goes on names its step, keeps the
+// frames it wrote and leaves no temporary behind. (The scenario blocks its
+// own recording: a render step makes a folder where a frame or the
+// animation is to go, which nothing before the run can know.)
+struct FailingRecording {
+  const char* name;
+  const char* steps;
+  const char* message;
+  std::vector<std::string> frames_kept;
+};
+
+class RecordingFails : public ::testing::TestWithParam<FailingRecording> {};
+
+TEST_P(RecordingFails, NamesItsStepKeepsItsFramesAndLeavesNoTemporary) {
+  const FailingRecording& c = GetParam();
+  const fs::path base = fs::temp_directory_path() / ("panel_recording_" + std::to_string(::getpid()) + "_" + c.name);
+  const fs::path dir = base / "case", scratch = base / "scratch";
+  fs::remove_all(base);
+  fs::create_directories(dir);
+  fs::create_directories(scratch);
+  std::ofstream(dir / "s.json") << R"({"panel":["Orlenbay"],"steps":)" << c.steps << "}";
+
+  const Outcome r = run_panel({"run", (dir / "s.json").string(), "--out", dir.string()}, scratch);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "panel: " + expand(c.message, dir) + "\n");
+  for (const auto& frame : c.frames_kept) EXPECT_TRUE(fs::is_regular_file(dir / "f" / frame)) << frame;
+  for (const auto& [name, what] : listing(dir)) {
+    EXPECT_FALSE(fs::path(name).filename().string().starts_with(".")) << "temporary left: " << name;
+    EXPECT_NE(what, "file ") << "empty file left: " << name;
+  }
+  EXPECT_FALSE(fs::is_regular_file(dir / "f" / "animation.png"));
+  fs::remove_all(base);
+}
+
+const FailingRecording kFailingRecordings[] = {
+    {"frame_blocked",
+     R"([{"record":{"dir":"f"}},{"frames":2},{"render":"f/frame_00003.png/x.png"},{"frames":3}])",
+     "step 4: the recording of step 1: cannot write @DIR@/f/frame_00003.png: it is a folder, not a regular file; "
+     "left as it is",
+     {"frame_00000.png", "frame_00001.png", "frame_00002.png"}},
+    {"animation_blocked", R"([{"record":{"dir":"f"}},{"frames":2},{"render":"f/animation.png/x.png"}])",
+     "step 1 (record): cannot write @DIR@/f/animation.png: it is a folder, not a regular file; left as it is",
+     {"frame_00000.png", "frame_00001.png"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, RecordingFails, ::testing::ValuesIn(kFailingRecordings),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

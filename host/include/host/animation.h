@@ -3,12 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace host {
 
-// Throws host::Error naming the frame or output that cannot be used.
-void write_animated_png(const std::vector<std::filesystem::path>& frames, double seconds_per_frame,
-                        const std::filesystem::path& output);
+// The bytes of the animated PNG (written by host::OutputFolder); throws
+// host::Error naming a frame that cannot be used.
+std::string animated_png(const std::vector<std::filesystem::path>& frames, double seconds_per_frame);
 
 }  // namespace host

@@ -5,6 +5,8 @@
 //   {"record": {"dir": "frames/", "every": K, "animation": "run.png", "scale": 0.5}}:
 //     from then on every K-th frame as frames/frame_NNNNN.png, joined at the
 //     end of the run into an animated PNG (default frames/animation.png).
+// Their paths lie inside the run's output folder: relative, without "..",
+// through no symbolic link; pictures are .png files.
 #pragma once
 
 namespace host {

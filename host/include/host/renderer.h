@@ -101,16 +101,13 @@ class Renderer {
   std::map<std::uint64_t, std::unique_ptr<ImageSet>> images_;  // by load serial
 };
 
-// Writes a surface as PNG through a temporary file, so that a failure leaves
-// no partial file; throws host::Error naming the path.
-void write_png(cairo_surface_t* surface, const std::filesystem::path& path);
+// The bytes of a PNG file of the surface (written by host::OutputFolder).
+std::string png_bytes(cairo_surface_t* surface);
 
-// One gauge at a scale.
-void render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, double scale, const RenderOptions& options,
-                      const std::filesystem::path& path);
-// Every loaded gauge side by side, at their own sizes times `scale`.
-void render_panel_png(Renderer& renderer, const Panel& panel, double scale, const RenderOptions& options,
-                      const std::filesystem::path& path);
+// One gauge at a scale, as PNG bytes.
+std::string render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, double scale, const RenderOptions& options);
+// Every loaded gauge side by side, at their own sizes times `scale`, as PNG bytes.
+std::string render_panel_png(Renderer& renderer, const Panel& panel, double scale, const RenderOptions& options);
 
 }  // namespace host
 
@@ -126,7 +123,7 @@ namespace host {
 std::pair<int, int> window_size(Renderer& renderer, const Panel& panel, const PanelWindow& window);
 void draw_window(cairo_t* cr, Renderer& renderer, Panel& panel, const PanelWindow& window,
                  const RenderOptions& options = {});
-void render_window_png(Renderer& renderer, Panel& panel, const PanelWindow& window, double scale,
-                       const RenderOptions& options, const std::filesystem::path& path);
+std::string render_window_png(Renderer& renderer, Panel& panel, const PanelWindow& window, double scale,
+                              const RenderOptions& options);
 
 }  // namespace host

@@ -1,0 +1,16 @@
+// JSON documents the user gives the host (scenarios), read strictly: a key
+// given twice in one object is refused rather than silently dropping one of
+// the two values, and every mistake is one message of the host's own.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Throws host::Error "<what> is not valid JSON at line L, column C: …" or
+// "<what> gives the key 'K' twice in one object".
+nlohmann::json parse_json_document(std::string_view text, const std::string& what);
+
+}  // namespace host

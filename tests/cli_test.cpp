@@ -138,6 +138,35 @@ TEST(Run, SoundModuleLeftOutAndOutsideNamesAppearInTheDump) {
   EXPECT_EQ(json::parse(b)["sound_module"]["terminate_calls"], 0);
 }
 
+TEST(Vars, ListsTheCatalogueAsATableAndAsJson) {
+  const Result table = run_panel("vars");
+  ASSERT_EQ(table.status, 0) << table.err;
+  // A row starts with the number and the name.
+  auto has_row = [&](const std::string& number, const std::string& name) {
+    std::istringstream rows(table.out);
+    for (std::string row; std::getline(rows, row);) {
+      std::istringstream cells(row);
+      std::string first, second;
+      if (cells >> first >> second && first == number && second == name) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has_row("78", "pitch")) << table.out;
+  EXPECT_TRUE(has_row("65580", "autopilot_toggle")) << table.out;
+  const Result list = run_panel("vars --json");
+  ASSERT_EQ(list.status, 0) << list.err;
+  const json j = json::parse(list.out);
+  ASSERT_TRUE(j.is_array());
+  bool found_heading = false;
+  for (const json& e : j)
+    if (e.value("name", "") == "heading_select_inc") {
+      found_heading = true;
+      EXPECT_EQ(e["event"], 65879);
+      EXPECT_EQ(e["acts_on"], "selected_heading");
+    }
+  EXPECT_TRUE(found_heading);
+}
+
 struct BadInput {
   const char* name;
   std::string args;       // arguments, or a scenario text when `scenario` is set
@@ -167,7 +196,11 @@ const BadInput kBadInputs[] = {
     {"unknown_step", R"({"steps":[{"fly":1}]})", true, "step 1: unknown step 'fly'"},
     {"two_keys", R"({"steps":[{"frames":1,"dump":"x"}]})", true, "step 1 must be an object with one key"},
     {"unknown_token", R"({"steps":[{"set":{"9999":1}}]})", true, "unknown token 9999"},
-    {"token_not_number", R"({"steps":[{"set":{"abc":1}}]})", true, "'abc' is not a token number"},
+    {"unknown_variable_name", R"({"steps":[{"set":{"abc":1}}]})", true, "unknown variable 'abc'; closest:"},
+    {"misspelt_variable", R"({"steps":[{"set":{"pich":1}}]})", true, "unknown variable 'pich'; closest: pitch"},
+    {"named_wrong_form", R"({"steps":[{"set":{"pitch":"high"}}]})", true, "'pitch' (token 78) takes a number"},
+    {"render_unknown_name", "render Orlenbay --set pich=3 -o /tmp/panel_cli_never.png", false,
+     "unknown variable 'pich'; closest: pitch"},
     {"wrong_form_number", R"({"steps":[{"set":{"78":"high"}}]})", true, "token 78 takes a number"},
     {"wrong_form_bcd", R"({"steps":[{"set":{"24":1.5}}]})", true, "token 24 takes a 32-bit integer"},
     {"bcd_not_hex", R"({"steps":[{"set":{"24":"0xZZ"}}]})", true, "token 24 takes a 32-bit integer"},

@@ -3,12 +3,14 @@
 //   panel run SCENARIO.json [--panel-cfg FILE [--window W]] [--out DIR] [--modules DIR]
 //   panel render GAUGE [--set TOKEN=VALUE …] [--frames N] [--scale S] [--night] -o FILE.png [--modules DIR]
 //   panel render --panel-cfg FILE [--window W] [same options]
+//   panel vars [--json]
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "host/bitmap.h"
+#include "host/catalogue_report.h"
 #include "host/error.h"
 #include "host/gauge_module.h"
 #include "host/json_report.h"
@@ -89,13 +91,18 @@ int main(int argc, char** argv) {
   render_cmd->add_option("GAUGE", gauge_name, "Gauge name (or --panel-cfg)");
   render_cmd->add_option("--panel-cfg", panel_cfg, "Draw a window of a panel configuration instead");
   render_cmd->add_option("--window", window_name, "Window of the panel configuration (section or title)");
-  render_cmd->add_option("--set", settings, "TOKEN=VALUE, a simulator variable (repeatable)");
+  render_cmd->add_option("--set", settings, "TOKEN=VALUE or NAME=VALUE, a simulator variable (repeatable)");
   render_cmd->add_option("--frames", frames, "Frames to run before drawing")->check(CLI::Range(1, 100000));
   render_cmd->add_option("--scale", scale, "Scale of the picture")->check(CLI::Range(0.05, 16.0));
   render_cmd->add_flag("--night", night, "Night lighting: only lit elements keep their brightness");
   render_cmd->add_option("-o,--output", output, "PNG file to write")->required()->check(
       [](const std::string& path) { return path.empty() ? std::string("-o takes a file name") : std::string(); });
   render_cmd->add_option("--modules", modules, "Directory of gauge modules");
+
+  auto* vars_cmd = app.add_subcommand("vars", "List the simulator variables and key events the gauges use");
+  bool vars_json = false;
+  vars_cmd->add_flag("--json", vars_json, "As a JSON list");
+  vars_cmd->add_option("--modules", modules, "Directory of gauge modules (unused)");
 
   try {
     app.parse(argc, argv);
@@ -107,7 +114,12 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (*inspect_cmd) {
+    if (*vars_cmd) {
+      if (vars_json)
+        std::cout << host::catalogue_json().dump(2) << '\n';
+      else
+        std::cout << host::catalogue_table();
+    } else if (*inspect_cmd) {
       inspect(modules, gauge_name);
     } else if (*run_cmd) {
       host::add_render_steps();

@@ -60,13 +60,12 @@ std::string describe(const json& v) {
   return s.size() > 40 ? s.substr(0, 37) + "..." : s;
 }
 
-std::uint32_t parse_token_number(const std::string& key) {
-  std::uint32_t token = 0;
-  auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), token);
-  if (ec != std::errc() || end != key.data() + key.size() || key.empty())
-    throw Error("'" + key + "' is not a token number");
-  if (!find_token(token)) throw Error("unknown token " + key + " (no gauge reads it)");
-  return token;
+std::uint32_t parse_token_number(const std::string& key) { return resolve_token(key).token; }
+
+// How messages name a token the user gave: by its number, or by name and number.
+std::string token_label(const std::string& key) {
+  const TokenInfo& t = resolve_token(key);
+  return key == std::to_string(t.token) ? "token " + key : "'" + key + "' (token " + std::to_string(t.token) + ")";
 }
 
 double parse_number(const std::string& token, const json& v) {
@@ -77,7 +76,7 @@ double parse_number(const std::string& token, const json& v) {
     if (s == "inf") return std::numeric_limits<double>::infinity();
     if (s == "-inf") return -std::numeric_limits<double>::infinity();
   }
-  throw Error("token " + token + " takes a number (or \"nan\", \"inf\", \"-inf\"), not " + describe(v));
+  throw Error(token_label(token) + " takes a number (or \"nan\", \"inf\", \"-inf\"), not " + describe(v));
 }
 
 std::uint32_t parse_integer(const std::string& token, const json& v) {
@@ -92,7 +91,7 @@ std::uint32_t parse_integer(const std::string& token, const json& v) {
       if (ec == std::errc() && end == s.data() + s.size()) return n;
     }
   }
-  throw Error("token " + token + " takes a 32-bit integer or a \"0x...\" string, not " + describe(v));
+  throw Error(token_label(token) + " takes a 32-bit integer or a \"0x...\" string, not " + describe(v));
 }
 
 std::int32_t parse_word(const std::string& what, const json& v) {
@@ -246,7 +245,8 @@ Step parse_profile(const json& arg, const std::string& where) {
     require_object(what + " key set", key["set"]);
     for (const auto& [token, value] : key["set"].items()) {
       set_token(probe, token, value);
-      tracks[token].emplace_back(frame, value);
+      // One track per token, whether it was given by name or by number.
+      tracks[std::to_string(parse_token_number(token))].emplace_back(frame, value);
     }
   }
   for (auto& [token, track] : tracks) std::sort(track.begin(), track.end(), [](auto& a, auto& b) { return a.first < b.first; });
@@ -306,7 +306,7 @@ void set_token(SimVariables& sim, const std::string& key, const json& value) {
       else if (value.is_string())
         sim.set_text(token, gauge_text("token " + key, value.get<std::string>()));
       else
-        throw Error("token " + key + " takes a text or null, not " + describe(value));
+        throw Error(token_label(key) + " takes a text or null, not " + describe(value));
       break;
   }
 }

@@ -281,8 +281,8 @@ const BadInput kBadInputs[] = {
 
     // Tokens and their value forms.
     {"token_zero", {kRun, kScenario}, "unknown token 0", scenario(R"({"steps":[{"set":{"0":1}}]})")},
-    {"token_signed", {kRun, kScenario}, "'+78' is not a token number", scenario(R"({"steps":[{"set":{"+78":1}}]})")},
-    {"token_too_long", {kRun, kScenario}, "'99999999999' is not a token number",
+    {"token_signed", {kRun, kScenario}, "unknown variable '+78'; closest:", scenario(R"({"steps":[{"set":{"+78":1}}]})")},
+    {"token_too_long", {kRun, kScenario}, "unknown token 99999999999",
      scenario(R"({"steps":[{"set":{"99999999999":1}}]})")},
     {"bcd_negative", {kRun, kScenario}, "token 24 takes a 32-bit integer", scenario(R"({"steps":[{"set":{"24":-1}}]})")},
     {"bcd_beyond_32_bits", {kRun, kScenario}, "token 24 takes a 32-bit integer",

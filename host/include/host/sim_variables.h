@@ -8,19 +8,9 @@
 #include <unordered_map>
 
 #include "gauge/records.h"
+#include "host/catalogue.h"
 
 namespace host {
-
-enum class TokenForm { number, integer, text };
-
-struct TokenInfo {
-  std::uint32_t token;
-  TokenForm form;
-  const char* role;
-};
-
-// The tokens some gauge reads; nullptr for any other number.
-const TokenInfo* find_token(std::uint32_t token);
 
 class SimVariables {
  public:

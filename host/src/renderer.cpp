@@ -1,6 +1,5 @@
 #include "host/renderer.h"
 
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,10 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
-#include "fonts_conf.h"
 #include "host/error.h"
+#include "host/text_layout.h"
 
 namespace host {
 namespace {
@@ -22,7 +22,6 @@ using namespace gauge;
 
 constexpr std::uint32_t kNearBlack = 0xFF010101;
 constexpr double kNightDim = 0.8;        // share of darkness over unlit elements
-constexpr double kFigureShareOfBox = 0.6;  // height of the figures / text box height
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
@@ -36,16 +35,6 @@ cairo_surface_t* surface_from_pixels(int width, int height, const std::vector<st
     std::memcpy(data + y * stride, argb.data() + static_cast<std::size_t>(y) * width, width * 4u);
   cairo_surface_mark_dirty(s);
   return s;
-}
-
-// Fonts: the project's face mapping is added to fontconfig once per process.
-void load_font_mapping() {
-  static const bool loaded = [] {
-    FcConfig* config = FcConfigGetCurrent();
-    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue);
-    return true;
-  }();
-  (void)loaded;
 }
 
 void set_filter(cairo_t* cr, UINT32 flags) {
@@ -81,31 +70,25 @@ void draw_needle(cairo_t* cr, const ElementState& s, const ImageSet& images) {
   cairo_restore(cr);
 }
 
-void draw_string(cairo_t* cr, const ElementState& s) {
+void draw_string(cairo_t* cr, const ElementState& s, const ImageSet& images, const TextRect& gauge) {
   auto* e = reinterpret_cast<const ELEMENT_STRING*>(s.element);
-  if (!e->text || !*e->text || e->box_height <= 0 || e->box_width <= 0) return;
-  const std::string face(e->font_name, strnlen(e->font_name, sizeof e->font_name));
+  if (!e->text || e->box_height <= 0 || e->box_width <= 0) return;
+  const std::string_view text = visible_text(e->text);
+  if (text.empty()) return;
+  const TextLayout& l = images.text_layouts().layout(*e, text, gauge);
+  if (l.size <= 0 || l.box.empty() || text.size() <= l.skipped) return;
+  char shown[512];
+  const std::size_t n = std::min(text.size() - l.skipped, sizeof shown - 1);
+  std::memcpy(shown, text.data() + l.skipped, n);
+  shown[n] = '\0';
   cairo_save(cr);
-  cairo_rectangle(cr, e->header.position.x, e->header.position.y, e->box_width, e->box_height);
+  cairo_rectangle(cr, l.box.x, l.box.y, l.box.width, l.box.height);
   cairo_clip(cr);
-  cairo_select_font_face(cr, face.empty() ? "Arial" : face.c_str(), CAIRO_FONT_SLANT_NORMAL,
-                         e->font_weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  // The records carry no font size: the face is sized so that its figures
-  // stand three fifths of the box height, whatever the face's own
-  // proportions, and they are centred in the box's height. That lines the
-  // fixed-pitch readouts up with the drums beside them and keeps the rows
-  // of the displays (boxes taller than their spacing) apart.
-  cairo_set_font_size(cr, e->box_height);
-  cairo_text_extents_t figure;
-  cairo_text_extents(cr, "0", &figure);
-  const double figure_height = figure.height > 0 ? figure.height : 0.7 * e->box_height;
-  const double size = e->box_height * kFigureShareOfBox * e->box_height / figure_height;
-  cairo_set_font_size(cr, size);
-  const double baseline = e->header.position.y + (e->box_height + kFigureShareOfBox * e->box_height) / 2;
+  select_string_font(cr, *e, l.size);
   const UINT32 c = e->fore_colour;
   cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
-  cairo_move_to(cr, e->header.position.x, baseline);
-  cairo_show_text(cr, e->text);
+  cairo_move_to(cr, l.pen_x, l.baseline);
+  cairo_show_text(cr, shown);
   cairo_restore(cr);
 }
 
@@ -183,7 +166,7 @@ void draw_sprite(cairo_t* cr, const ElementState& s, const ImageSet& images) {
   cairo_restore(cr);
 }
 
-void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images) {
+void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images, const TextRect& gauge) {
   const ELEMENT_HEADER* h = s.element;
   switch (h->element_type) {
     case kStaticImage:
@@ -193,7 +176,7 @@ void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images) {
       draw_needle(cr, s, images);
       break;
     case kString:
-      draw_string(cr, s);
+      draw_string(cr, s, images, gauge);
       break;
     case kSlider: {
       auto* e = reinterpret_cast<const ELEMENT_SLIDER*>(h);
@@ -221,6 +204,7 @@ void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images) {
 struct ImageSet::Derived {
   std::map<std::int32_t, cairo_surface_t*> surfaces, masks, marks;
   std::map<std::pair<std::int32_t, std::pair<int, int>>, double> rest_angles;
+  TextLayouts text_layouts;
   ~Derived() {
     for (auto* m : {&surfaces, &masks, &marks})
       for (auto& [id, s] : *m)
@@ -275,6 +259,8 @@ cairo_surface_t* ImageSet::window_marks(std::int32_t id) const {
   return it == derived_->marks.end() ? nullptr : it->second;
 }
 
+TextLayouts& ImageSet::text_layouts() const { return derived_->text_layouts; }
+
 double ImageSet::needle_rest_angle(std::int32_t id, PIXPOINT pivot) const {
   const auto key = std::make_pair(id, std::make_pair(pivot.x, pivot.y));
   if (auto it = derived_->rest_angles.find(key); it != derived_->rest_angles.end()) return it->second;
@@ -327,17 +313,26 @@ double moving_image_offset(double value, double start, double end, int strip_len
   return -fraction * std::max(0, strip_length - window_length);
 }
 
+TextRect gauge_rect(std::span<const ElementState> elements, const ImageSet& images) {
+  if (elements.empty() || !elements.front().element || elements.front().element->element_type != kStaticImage)
+    return {};
+  const Bitmap* background = images.bitmap(elements.front().element->resource_id);
+  if (!background) return {};
+  return {0, 0, static_cast<double>(background->width), static_cast<double>(background->height)};
+}
+
 void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,
                    const RenderOptions& options) {
+  const TextRect gauge = gauge_rect(elements, images);
   for (const ElementState& s : elements) {
     if (!s.element || s.hidden() || !s.evaluated) continue;
     const bool lit = (s.element->image_flags & (kImageLuminous | kImageBright)) != 0;
     if (!options.night || lit) {
-      draw_element(cr, s, images);
+      draw_element(cr, s, images, gauge);
       continue;
     }
     cairo_push_group(cr);
-    draw_element(cr, s, images);
+    draw_element(cr, s, images, gauge);
     cairo_pattern_t* drawn = cairo_pop_group(cr);
     cairo_set_source(cr, drawn);
     cairo_paint(cr);

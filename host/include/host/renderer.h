@@ -10,8 +10,8 @@
 //   clockwise as the value rises (as dials do); beyond the ends the nearest
 //   segment's rate continues.
 // - string: the text buffer in the named face (fontconfig maps the
-//   simulator's faces to free ones), in its colour, clipped to its box, the
-//   text as tall as the box.
+//   simulator's faces to free ones), in its colour, sized and placed in its
+//   box as host/text_layout.h tells, clipped to the box.
 // - slider: the bitmap moved by (x × scale_x, y × scale_y).
 // - icon: image resource_id + index (index = the value truncated); a value
 //   that selects no existing image (outside 0 .. image_count − 1, not a
@@ -44,6 +44,7 @@
 #include "host/bitmap.h"
 #include "host/panel.h"
 #include "host/panel_config.h"
+#include "host/text_layout.h"
 
 namespace host {
 
@@ -66,6 +67,8 @@ class ImageSet {
   cairo_surface_t* window_marks(std::int32_t id) const; // the window's other opaque pixels
   // Direction (degrees, screen coordinates) of a needle bitmap's longest arm from `pivot`.
   double needle_rest_angle(std::int32_t id, gauge::PIXPOINT pivot) const;
+  // Where the module's strings are drawn (host/text_layout.h), kept with its bitmaps.
+  TextLayouts& text_layouts() const;
 
  private:
   struct Derived;

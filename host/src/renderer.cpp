@@ -281,11 +281,32 @@ double ImageSet::needle_rest_angle(std::int32_t id, PIXPOINT pivot) const {
   return angle;
 }
 
+namespace {
+struct NeedlePoint {
+  double value, angle;
+};
+
+// A needle whose every table segment turns one degree per unit (within 5%)
+// shows a bearing or a heading difference: values beyond its table go on
+// round the dial at that rate (a selected-heading marker fed 0 to 720 by a
+// table that ends at 240). Every other dial has stops at its table's ends.
+bool turns_like_a_compass(const std::vector<NeedlePoint>& points) {
+  constexpr double kTolerance = 0.05;
+  bool any = false;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double span = points[i].value - points[i - 1].value;
+    if (span == 0) continue;
+    const double rate = (points[i].angle - points[i - 1].angle) / span;
+    if (std::abs(rate - 1.0) > kTolerance) return false;
+    any = true;
+  }
+  return any;
+}
+}  // namespace
+
 double needle_angle(std::span<const NONLINEARITY> table, PIXPOINT pivot, double value) {
   if (table.empty()) return 0.0;
-  struct Point {
-    double value, angle;
-  };
+  using Point = NeedlePoint;
   std::vector<Point> points;
   for (const NONLINEARITY& n : table)
     points.push_back({n.value, degrees(std::atan2(n.y - pivot.y, n.x - pivot.x))});
@@ -299,6 +320,7 @@ double needle_angle(std::span<const NONLINEARITY> table, PIXPOINT pivot, double 
     points[i].angle = points[i - 1].angle + d;
   }
   if (points.size() == 1) return points[0].angle;
+  if (!turns_like_a_compass(points)) value = std::clamp(value, points.front().value, points.back().value);
   std::size_t i = 1;
   while (i + 1 < points.size() && value > points[i].value) ++i;
   const Point& a = points[i - 1];

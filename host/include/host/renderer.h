@@ -7,8 +7,9 @@
 //   `position`, so that its longest arm (the opaque pixel farthest from the
 //   pivot) points at the table point of the value. Between table entries the
 //   angle is interpolated by value, whatever the stored order, turning
-//   clockwise as the value rises (as dials do); beyond the ends the nearest
-//   segment's rate continues.
+//   clockwise as the value rises (as dials do). A dial's needle rests at the
+//   stop of its table's lowest or highest value; only a compass needle (every
+//   segment one degree per unit) goes on round beyond its table.
 // - string: the text buffer in the named face (fontconfig maps the
 //   simulator's faces to free ones), in its colour, sized and placed in its
 //   box as host/text_layout.h tells, clipped to the box.

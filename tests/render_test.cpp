@@ -244,3 +244,21 @@ TEST(Draw, AtNightOnlyLitElementsKeepTheirBrightness) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Draw, AtNightThePanelDimsAsMuchAsAnUnlitGauge) {
+  ImageSet images({{0x100, filled(4, 4, kWhite)}});
+  ELEMENT_STATIC_IMAGE plain = static_image(0x100, {0, 0});
+  Canvas day(4, 4), night(4, 4), unlit(4, 4);
+  host::paint_panel_colour(day.cr, {});
+  host::paint_panel_colour(night.cr, {.night = true});
+  unlit.draw({{.element = &plain.header}}, images, {.night = true});
+  const double gauge_share = (unlit.pixel(1, 1) & 0xFF) / 255.0;
+  for (int shift : {0, 8, 16}) {
+    const double by_day = (day.pixel(1, 1) >> shift) & 0xFF, by_night = (night.pixel(1, 1) >> shift) & 0xFF;
+    EXPECT_NEAR(by_night / by_day, gauge_share, 0.05) << "channel at bit " << shift;
+  }
+}
+
+}  // namespace

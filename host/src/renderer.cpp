@@ -343,6 +343,18 @@ TextRect gauge_rect(std::span<const ElementState> elements, const ImageSet& imag
   return {0, 0, static_cast<double>(background->width), static_cast<double>(background->height)};
 }
 
+void dim_at_night(cairo_t* cr, const RenderOptions& options) {
+  if (!options.night) return;
+  cairo_set_source_rgba(cr, 0, 0, 0, kNightDim);
+  cairo_paint(cr);
+}
+
+void paint_panel_colour(cairo_t* cr, const RenderOptions& options) {
+  cairo_set_source_rgb(cr, 0.16, 0.17, 0.19);
+  cairo_paint(cr);
+  dim_at_night(cr, options);
+}
+
 void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,
                    const RenderOptions& options) {
   const TextRect gauge = gauge_rect(elements, images);
@@ -451,8 +463,7 @@ void render_panel_png(Renderer& renderer, const Panel& panel, double scale, cons
   if (panel.gauges().empty()) throw Error("no gauge is loaded to render");
   SurfaceOwner out(static_cast<int>(std::ceil(width * scale)), static_cast<int>(std::ceil((height + 2 * kGap) * scale)));
   cairo_scale(out.cr, scale, scale);
-  cairo_set_source_rgb(out.cr, 0.16, 0.17, 0.19);
-  cairo_paint(out.cr);
+  paint_panel_colour(out.cr, options);
   int x = kGap;
   for (const auto& g : panel.gauges()) {
     const auto [w, h] = renderer.gauge_size(*g);
@@ -529,10 +540,11 @@ void draw_window(cairo_t* cr, Renderer& renderer, Panel& panel, const PanelWindo
                  const RenderOptions& options) {
   if (window.background) {
     cairo_set_source_surface(cr, background_surface(*window.background), 0, 0);
+    cairo_paint(cr);
+    dim_at_night(cr, options);
   } else {
-    cairo_set_source_rgb(cr, 0.16, 0.17, 0.19);
+    paint_panel_colour(cr, options);
   }
-  cairo_paint(cr);
   for (const GaugePlacement& g : window.gauges) {
     const Box b = placement_box(renderer, panel, g);
     renderer.draw(cr, panel.gauge(g.module), b.x, b.y, b.w, b.h, options);

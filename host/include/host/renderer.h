@@ -30,7 +30,7 @@
 // Hidden elements and elements whose value is not finite are not drawn.
 // Flag 0x80 selects bilinear filtering, otherwise nearest pixel. At night
 // only lit elements (luminous 0x4000 or bright 0x4) keep their brightness;
-// the rest are drawn at a fifth of it.
+// the rest, and the panel's own background, are drawn at a fifth of it.
 #pragma once
 
 #include <cairo.h>
@@ -83,6 +83,11 @@ double needle_angle(std::span<const gauge::NONLINEARITY> table, gauge::PIXPOINT 
 
 // The strip offset along one axis of a moving image (pixels, <= 0).
 double moving_image_offset(double value, double start, double end, int strip_length, int window_length);
+
+// The panel's own surface (a window's picture, or its plain colour): at
+// night it is unlit, dimmed like an unlit element.
+void dim_at_night(cairo_t* cr, const RenderOptions& options);
+void paint_panel_colour(cairo_t* cr, const RenderOptions& options);
 
 // Draws elements in chain order in the gauge's pixel space.
 void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,

@@ -304,8 +304,27 @@ bool turns_like_a_compass(const std::vector<NeedlePoint>& points) {
 }
 }  // namespace
 
+std::vector<NeedlePoint> needle_points(std::span<const NONLINEARITY> table, PIXPOINT pivot);
+
+bool needle_goes_round(std::span<const NONLINEARITY> table, PIXPOINT pivot) {
+  return turns_like_a_compass(needle_points(table, pivot));
+}
+
 double needle_angle(std::span<const NONLINEARITY> table, PIXPOINT pivot, double value) {
   if (table.empty()) return 0.0;
+  const std::vector<NeedlePoint> points = needle_points(table, pivot);
+  if (points.size() == 1) return points[0].angle;
+  if (!turns_like_a_compass(points)) value = std::clamp(value, points.front().value, points.back().value);
+  std::size_t i = 1;
+  while (i + 1 < points.size() && value > points[i].value) ++i;
+  const NeedlePoint& a = points[i - 1];
+  const NeedlePoint& b = points[i];
+  if (b.value == a.value) return value <= a.value ? a.angle : b.angle;
+  return a.angle + (value - a.value) * (b.angle - a.angle) / (b.value - a.value);
+}
+
+// The table's points by rising value, each angle unwrapped from the one before.
+std::vector<NeedlePoint> needle_points(std::span<const NONLINEARITY> table, PIXPOINT pivot) {
   using Point = NeedlePoint;
   std::vector<Point> points;
   for (const NONLINEARITY& n : table)
@@ -319,14 +338,7 @@ double needle_angle(std::span<const NONLINEARITY> table, PIXPOINT pivot, double 
     if (d < 0) d += 360.0;
     points[i].angle = points[i - 1].angle + d;
   }
-  if (points.size() == 1) return points[0].angle;
-  if (!turns_like_a_compass(points)) value = std::clamp(value, points.front().value, points.back().value);
-  std::size_t i = 1;
-  while (i + 1 < points.size() && value > points[i].value) ++i;
-  const Point& a = points[i - 1];
-  const Point& b = points[i];
-  if (b.value == a.value) return value <= a.value ? a.angle : b.angle;
-  return a.angle + (value - a.value) * (b.angle - a.angle) / (b.value - a.value);
+  return points;
 }
 
 double moving_image_offset(double value, double start, double end, int strip_length, int window_length) {

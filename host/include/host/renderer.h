@@ -81,6 +81,9 @@ class ImageSet {
 // points for `value`, from its table.
 double needle_angle(std::span<const gauge::NONLINEARITY> table, gauge::PIXPOINT pivot, double value);
 
+// Whether the needle is a compass needle that goes on round beyond its table.
+bool needle_goes_round(std::span<const gauge::NONLINEARITY> table, gauge::PIXPOINT pivot);
+
 // The strip offset along one axis of a moving image (pixels, <= 0).
 double moving_image_offset(double value, double start, double end, int strip_length, int window_length);
 

@@ -75,6 +75,23 @@ TEST(NeedleTable, BeyondTheEndsTheNearestSegmentsRateContinues) {
   EXPECT_NEAR(host::needle_angle(table, pivot, -90), -180, 1e-9);
 }
 
+TEST(NeedleTable, ADialsNeedleRestsAtTheStopOfItsLowestOrHighestValue) {
+  // An EGT dial, 0 at lower left and 735 at the right, and the bank
+  // pointer's unsorted table that ends at -60 and 60.
+  NONLINEARITY egt[] = {needle_point(20, 60, 0), needle_point(80, 50, 735)};
+  NONLINEARITY bank[] = {needle_point(50, 10, 0), needle_point(60, 12, 10), needle_point(85, 30, 60),
+                         needle_point(40, 12, -10), needle_point(15, 30, -60)};
+  const PIXPOINT pivot{50, 50};
+  struct Case {
+    std::span<const NONLINEARITY> table;
+    double value, stop;
+  };
+  for (const Case& c : {Case{egt, -273, 0}, Case{egt, 900, 735}, Case{bank, 75, 60}, Case{bank, -90, -60}})
+    EXPECT_NEAR(host::needle_angle(c.table, pivot, c.value), host::needle_angle(c.table, pivot, c.stop), 1e-9)
+        << c.value << " rests at " << c.stop;
+  EXPECT_NE(host::needle_angle(egt, pivot, 700), host::needle_angle(egt, pivot, 735)) << "inside the scale it moves";
+}
+
 TEST(MovingImage, RangeMapsLinearlyReversesAndHoldsAtTheEnds) {
   struct Case {
     double value, start, end, offset;
@@ -224,6 +241,24 @@ TEST(Draw, AtNightOnlyLitElementsKeepTheirBrightness) {
   EXPECT_EQ(lit.pixel(1, 1), kWhite);
   EXPECT_LT(dark.pixel(1, 1) & 0xFF, 0x40u);
   EXPECT_EQ(dark.pixel(1, 1) >> 24, 0xFFu) << "still opaque, only darker";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Draw, AtNightThePanelDimsAsMuchAsAnUnlitGauge) {
+  ImageSet images({{0x100, filled(4, 4, kWhite)}});
+  ELEMENT_STATIC_IMAGE plain = static_image(0x100, {0, 0});
+  Canvas day(4, 4), night(4, 4), unlit(4, 4);
+  host::paint_panel_colour(day.cr, {});
+  host::paint_panel_colour(night.cr, {.night = true});
+  unlit.draw({{.element = &plain.header}}, images, {.night = true});
+  const double gauge_share = (unlit.pixel(1, 1) & 0xFF) / 255.0;
+  for (int shift : {0, 8, 16}) {
+    const double by_day = (day.pixel(1, 1) >> shift) & 0xFF, by_night = (night.pixel(1, 1) >> shift) & 0xFF;
+    EXPECT_NEAR(by_night / by_day, gauge_share, 0.05) << "channel at bit " << shift;
+  }
 }
 
 }  // namespace

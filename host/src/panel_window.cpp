@@ -120,6 +120,7 @@ void draw_window(cairo_t* cr, Renderer& renderer, Panel& panel, const PanelWindo
     cairo_paint(cr);
     cairo_restore(cr);
   }
+  dim_at_night(cr, options);
   for (const GaugePlacement& placement : window.gauges) {
     const Box b = placement_box(renderer, panel, placement);
     renderer.draw(cr, *b.gauge, b.x, b.y, b.w, b.h, options);

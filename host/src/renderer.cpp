@@ -1,6 +1,5 @@
 #include "host/renderer.h"
 
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,11 +9,12 @@
 #include <cstring>
 #include <fstream>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
-#include "fonts_conf.h"
 #include "host/error.h"
 #include "host/input_files.h"
+#include "host/text_layout.h"
 
 namespace host {
 namespace {
@@ -23,7 +23,6 @@ using namespace gauge;
 
 constexpr std::uint32_t kNearBlack = 0xFF010101;
 constexpr double kNightDim = 0.8;        // share of darkness over unlit elements
-constexpr double kFigureShareOfBox = 0.6;  // height of the figures / text box height
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
@@ -37,16 +36,6 @@ cairo_surface_t* surface_from_pixels(int width, int height, const std::vector<st
     std::memcpy(data + y * stride, argb.data() + static_cast<std::size_t>(y) * width, width * 4u);
   cairo_surface_mark_dirty(s);
   return s;
-}
-
-// Fonts: the project's face mapping is added to fontconfig once per process.
-void load_font_mapping() {
-  static const bool loaded = [] {
-    FcConfig* config = FcConfigGetCurrent();
-    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue);
-    return true;
-  }();
-  (void)loaded;
 }
 
 void set_filter(cairo_t* cr, UINT32 flags) {
@@ -82,31 +71,25 @@ void draw_needle(cairo_t* cr, const ElementState& s, const ImageSet& images) {
   cairo_restore(cr);
 }
 
-void draw_string(cairo_t* cr, const ElementState& s) {
+void draw_string(cairo_t* cr, const ElementState& s, const ImageSet& images, const TextRect& gauge) {
   auto* e = reinterpret_cast<const ELEMENT_STRING*>(s.element);
-  if (!e->text || !*e->text || e->box_height <= 0 || e->box_width <= 0) return;
-  const std::string face(e->font_name, strnlen(e->font_name, sizeof e->font_name));
+  if (!e->text || e->box_height <= 0 || e->box_width <= 0) return;
+  const std::string_view text = visible_text(e->text);
+  if (text.empty()) return;
+  const TextLayout& l = images.text_layouts().layout(*e, text, gauge);
+  if (l.size <= 0 || l.box.empty() || text.size() <= l.skipped) return;
+  char shown[512];
+  const std::size_t n = std::min(text.size() - l.skipped, sizeof shown - 1);
+  std::memcpy(shown, text.data() + l.skipped, n);
+  shown[n] = '\0';
   cairo_save(cr);
-  cairo_rectangle(cr, e->header.position.x, e->header.position.y, e->box_width, e->box_height);
+  cairo_rectangle(cr, l.box.x, l.box.y, l.box.width, l.box.height);
   cairo_clip(cr);
-  cairo_select_font_face(cr, face.empty() ? "Arial" : face.c_str(), CAIRO_FONT_SLANT_NORMAL,
-                         e->font_weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  // The records carry no font size: the face is sized so that its figures
-  // stand three fifths of the box height, whatever the face's own
-  // proportions, and they are centred in the box's height. That lines the
-  // fixed-pitch readouts up with the drums beside them and keeps the rows
-  // of the displays (boxes taller than their spacing) apart.
-  cairo_set_font_size(cr, e->box_height);
-  cairo_text_extents_t figure;
-  cairo_text_extents(cr, "0", &figure);
-  const double figure_height = figure.height > 0 ? figure.height : 0.7 * e->box_height;
-  const double size = e->box_height * kFigureShareOfBox * e->box_height / figure_height;
-  cairo_set_font_size(cr, size);
-  const double baseline = e->header.position.y + (e->box_height + kFigureShareOfBox * e->box_height) / 2;
+  select_string_font(cr, *e, l.size);
   const UINT32 c = e->fore_colour;
   cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
-  cairo_move_to(cr, e->header.position.x, baseline);
-  cairo_show_text(cr, e->text);
+  cairo_move_to(cr, l.pen_x, l.baseline);
+  cairo_show_text(cr, shown);
   cairo_restore(cr);
 }
 
@@ -184,7 +167,7 @@ void draw_sprite(cairo_t* cr, const ElementState& s, const ImageSet& images) {
   cairo_restore(cr);
 }
 
-void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images) {
+void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images, const TextRect& gauge) {
   const ELEMENT_HEADER* h = s.element;
   switch (h->element_type) {
     case kStaticImage:
@@ -194,7 +177,7 @@ void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images) {
       draw_needle(cr, s, images);
       break;
     case kString:
-      draw_string(cr, s);
+      draw_string(cr, s, images, gauge);
       break;
     case kSlider: {
       auto* e = reinterpret_cast<const ELEMENT_SLIDER*>(h);
@@ -222,6 +205,7 @@ void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images) {
 struct ImageSet::Derived {
   std::map<std::int32_t, cairo_surface_t*> surfaces, masks, marks;
   std::map<std::pair<std::int32_t, std::pair<int, int>>, double> rest_angles;
+  TextLayouts text_layouts;
   ~Derived() {
     for (auto* m : {&surfaces, &masks, &marks})
       for (auto& [id, s] : *m)
@@ -276,6 +260,8 @@ cairo_surface_t* ImageSet::window_marks(std::int32_t id) const {
   return it == derived_->marks.end() ? nullptr : it->second;
 }
 
+TextLayouts& ImageSet::text_layouts() const { return derived_->text_layouts; }
+
 double ImageSet::needle_rest_angle(std::int32_t id, PIXPOINT pivot) const {
   const auto key = std::make_pair(id, std::make_pair(pivot.x, pivot.y));
   if (auto it = derived_->rest_angles.find(key); it != derived_->rest_angles.end()) return it->second;
@@ -296,11 +282,51 @@ double ImageSet::needle_rest_angle(std::int32_t id, PIXPOINT pivot) const {
   return angle;
 }
 
+namespace {
+struct NeedlePoint {
+  double value, angle;
+};
+
+// A needle whose every table segment turns one degree per unit (within 5%)
+// shows a bearing or a heading difference: values beyond its table go on
+// round the dial at that rate (a selected-heading marker fed 0 to 720 by a
+// table that ends at 240). Every other dial has stops at its table's ends.
+bool turns_like_a_compass(const std::vector<NeedlePoint>& points) {
+  constexpr double kTolerance = 0.05;
+  bool any = false;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double span = points[i].value - points[i - 1].value;
+    if (span == 0) continue;
+    const double rate = (points[i].angle - points[i - 1].angle) / span;
+    if (std::abs(rate - 1.0) > kTolerance) return false;
+    any = true;
+  }
+  return any;
+}
+}  // namespace
+
+std::vector<NeedlePoint> needle_points(std::span<const NONLINEARITY> table, PIXPOINT pivot);
+
+bool needle_goes_round(std::span<const NONLINEARITY> table, PIXPOINT pivot) {
+  return turns_like_a_compass(needle_points(table, pivot));
+}
+
 double needle_angle(std::span<const NONLINEARITY> table, PIXPOINT pivot, double value) {
   if (table.empty()) return 0.0;
-  struct Point {
-    double value, angle;
-  };
+  const std::vector<NeedlePoint> points = needle_points(table, pivot);
+  if (points.size() == 1) return points[0].angle;
+  if (!turns_like_a_compass(points)) value = std::clamp(value, points.front().value, points.back().value);
+  std::size_t i = 1;
+  while (i + 1 < points.size() && value > points[i].value) ++i;
+  const NeedlePoint& a = points[i - 1];
+  const NeedlePoint& b = points[i];
+  if (b.value == a.value) return value <= a.value ? a.angle : b.angle;
+  return a.angle + (value - a.value) * (b.angle - a.angle) / (b.value - a.value);
+}
+
+// The table's points by rising value, each angle unwrapped from the one before.
+std::vector<NeedlePoint> needle_points(std::span<const NONLINEARITY> table, PIXPOINT pivot) {
+  using Point = NeedlePoint;
   std::vector<Point> points;
   for (const NONLINEARITY& n : table)
     points.push_back({n.value, degrees(std::atan2(n.y - pivot.y, n.x - pivot.x))});
@@ -313,13 +339,7 @@ double needle_angle(std::span<const NONLINEARITY> table, PIXPOINT pivot, double 
     if (d < 0) d += 360.0;
     points[i].angle = points[i - 1].angle + d;
   }
-  if (points.size() == 1) return points[0].angle;
-  std::size_t i = 1;
-  while (i + 1 < points.size() && value > points[i].value) ++i;
-  const Point& a = points[i - 1];
-  const Point& b = points[i];
-  if (b.value == a.value) return value <= a.value ? a.angle : b.angle;
-  return a.angle + (value - a.value) * (b.angle - a.angle) / (b.value - a.value);
+  return points;
 }
 
 double moving_image_offset(double value, double start, double end, int strip_length, int window_length) {
@@ -328,17 +348,38 @@ double moving_image_offset(double value, double start, double end, int strip_len
   return -fraction * std::max(0, strip_length - window_length);
 }
 
+TextRect gauge_rect(std::span<const ElementState> elements, const ImageSet& images) {
+  if (elements.empty() || !elements.front().element || elements.front().element->element_type != kStaticImage)
+    return {};
+  const Bitmap* background = images.bitmap(elements.front().element->resource_id);
+  if (!background) return {};
+  return {0, 0, static_cast<double>(background->width), static_cast<double>(background->height)};
+}
+
+void dim_at_night(cairo_t* cr, const RenderOptions& options) {
+  if (!options.night) return;
+  cairo_set_source_rgba(cr, 0, 0, 0, kNightDim);
+  cairo_paint(cr);
+}
+
+void paint_panel_colour(cairo_t* cr, const RenderOptions& options) {
+  cairo_set_source_rgb(cr, 0.16, 0.17, 0.19);
+  cairo_paint(cr);
+  dim_at_night(cr, options);
+}
+
 void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,
                    const RenderOptions& options) {
+  const TextRect gauge = gauge_rect(elements, images);
   for (const ElementState& s : elements) {
     if (!s.element || s.hidden() || !s.evaluated) continue;
     const bool lit = (s.element->image_flags & (kImageLuminous | kImageBright)) != 0;
     if (!options.night || lit) {
-      draw_element(cr, s, images);
+      draw_element(cr, s, images, gauge);
       continue;
     }
     cairo_push_group(cr);
-    draw_element(cr, s, images);
+    draw_element(cr, s, images, gauge);
     cairo_pattern_t* drawn = cairo_pop_group(cr);
     cairo_set_source(cr, drawn);
     cairo_paint(cr);
@@ -427,8 +468,7 @@ std::string render_panel_png(Renderer& renderer, const Panel& panel, double scal
   check_picture_size(width * scale, (height + 2 * kGap) * scale, "panel");
   SurfaceOwner out(static_cast<int>(std::ceil(width * scale)), static_cast<int>(std::ceil((height + 2 * kGap) * scale)));
   cairo_scale(out.cr, scale, scale);
-  cairo_set_source_rgb(out.cr, 0.16, 0.17, 0.19);
-  cairo_paint(out.cr);
+  paint_panel_colour(out.cr, options);
   int x = kGap;
   for (const auto& g : panel.gauges()) {
     const auto [w, h] = renderer.gauge_size(*g);

@@ -7,11 +7,12 @@
 //   `position`, so that its longest arm (the opaque pixel farthest from the
 //   pivot) points at the table point of the value. Between table entries the
 //   angle is interpolated by value, whatever the stored order, turning
-//   clockwise as the value rises (as dials do); beyond the ends the nearest
-//   segment's rate continues.
+//   clockwise as the value rises (as dials do). A dial's needle rests at the
+//   stop of its table's lowest or highest value; only a compass needle (every
+//   segment one degree per unit) goes on round beyond its table.
 // - string: the text buffer in the named face (fontconfig maps the
-//   simulator's faces to free ones), in its colour, clipped to its box, the
-//   text as tall as the box.
+//   simulator's faces to free ones), in its colour, sized and placed in its
+//   box as host/text_layout.h tells, clipped to the box.
 // - slider: the bitmap moved by (x × scale_x, y × scale_y).
 // - icon: image resource_id + index (index = the value truncated); a value
 //   that selects no existing image (outside 0 .. image_count − 1, not a
@@ -29,7 +30,7 @@
 // Hidden elements and elements whose value is not finite are not drawn.
 // Flag 0x80 selects bilinear filtering, otherwise nearest pixel. At night
 // only lit elements (luminous 0x4000 or bright 0x4) keep their brightness;
-// the rest are drawn at a fifth of it.
+// the rest, and the panel's own background, are drawn at a fifth of it.
 #pragma once
 
 #include <cairo.h>
@@ -44,6 +45,7 @@
 #include "host/bitmap.h"
 #include "host/panel.h"
 #include "host/panel_config.h"
+#include "host/text_layout.h"
 
 namespace host {
 
@@ -66,6 +68,8 @@ class ImageSet {
   cairo_surface_t* window_marks(std::int32_t id) const; // the window's other opaque pixels
   // Direction (degrees, screen coordinates) of a needle bitmap's longest arm from `pivot`.
   double needle_rest_angle(std::int32_t id, gauge::PIXPOINT pivot) const;
+  // Where the module's strings are drawn (host/text_layout.h), kept with its bitmaps.
+  TextLayouts& text_layouts() const;
 
  private:
   struct Derived;
@@ -77,8 +81,16 @@ class ImageSet {
 // points for `value`, from its table.
 double needle_angle(std::span<const gauge::NONLINEARITY> table, gauge::PIXPOINT pivot, double value);
 
+// Whether the needle is a compass needle that goes on round beyond its table.
+bool needle_goes_round(std::span<const gauge::NONLINEARITY> table, gauge::PIXPOINT pivot);
+
 // The strip offset along one axis of a moving image (pixels, <= 0).
 double moving_image_offset(double value, double start, double end, int strip_length, int window_length);
+
+// The panel's own surface (a window's picture, or its plain colour): at
+// night it is unlit, dimmed like an unlit element.
+void dim_at_night(cairo_t* cr, const RenderOptions& options);
+void paint_panel_colour(cairo_t* cr, const RenderOptions& options);
 
 // Draws elements in chain order in the gauge's pixel space.
 void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,

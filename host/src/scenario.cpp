@@ -113,6 +113,11 @@ int parse_count(const std::string& what, const json& v, int minimum) {
 
 std::string parse_name(const std::string& what, const json& v) {
   if (!v.is_string() || v.get<std::string>().empty()) throw Error(what + " takes a gauge name, not " + describe(v));
+  try {
+    check_gauge_name(v.get<std::string>());  // found before anything runs
+  } catch (const Error& e) {
+    throw Error(what + ": " + e.what());
+  }
   return v.get<std::string>();
 }
 

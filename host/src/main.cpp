@@ -13,6 +13,7 @@
 #include "host/catalogue_report.h"
 #include "host/error.h"
 #include "host/gauge_module.h"
+#include "host/input_files.h"
 #include "host/json_report.h"
 #include "host/panel_config.h"
 #include "host/render_steps.h"
@@ -41,7 +42,7 @@ void apply_setting(host::SimVariables& sim, const std::string& setting) {
 // Files a run reads, which none of its outputs may replace.
 void protect_window_inputs(host::OutputFolder& output, const std::string& panel_cfg, const host::PanelWindow* window) {
   if (!panel_cfg.empty()) output.protect(panel_cfg);
-  if (window && window->background) output.protect(*window->background);
+  if (window && window->background) output.protect(host::find_ignoring_case(*window->background));
 }
 
 // -o FILE: a .png file name, checked before anything is loaded or drawn.

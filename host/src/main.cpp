@@ -153,6 +153,11 @@ int main(int argc, char** argv) {
       }
       files.write(output, picture, /*confined=*/false);
     }
+  } catch (const nlohmann::json::exception&) {
+    // Values are checked by kind before they are read; should one slip
+    // through, the user gets the host's words, not the library's.
+    std::cerr << "panel: a JSON value of the wrong kind\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "panel: " << e.what() << '\n';
     return 1;

@@ -13,6 +13,7 @@
 #include "host/catalogue_report.h"
 #include "host/error.h"
 #include "host/gauge_module.h"
+#include "host/input_files.h"
 #include "host/json_report.h"
 #include "host/panel_config.h"
 #include "host/render_steps.h"
@@ -41,7 +42,7 @@ void apply_setting(host::SimVariables& sim, const std::string& setting) {
 // Files a run reads, which none of its outputs may replace.
 void protect_window_inputs(host::OutputFolder& output, const std::string& panel_cfg, const host::PanelWindow* window) {
   if (!panel_cfg.empty()) output.protect(panel_cfg);
-  if (window && window->background) output.protect(*window->background);
+  if (window && window->background) output.protect(host::find_ignoring_case(*window->background));
 }
 
 // -o FILE: a .png file name, checked before anything is loaded or drawn.
@@ -152,6 +153,11 @@ int main(int argc, char** argv) {
       }
       files.write(output, picture, /*confined=*/false);
     }
+  } catch (const nlohmann::json::exception&) {
+    // Values are checked by kind before they are read; should one slip
+    // through, the user gets the host's words, not the library's.
+    std::cerr << "panel: a JSON value of the wrong kind\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "panel: " << e.what() << '\n';
     return 1;

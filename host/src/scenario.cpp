@@ -242,8 +242,8 @@ Step parse_profile(const json& arg, const std::string& where) {
   std::set<int> key_frames;
   SimVariables probe;
   for (const json& key : arg["keys"]) {
-    if (!key.is_object() || !key.contains("frame") || !key.contains("set"))
-      throw Error(what + ": each key is {\"frame\": F, \"set\": {...}}");
+    if (!key.is_object() || !key.contains("frame") || !key.contains("set") || key.size() != 2)
+      throw Error(what + ": each key is {\"frame\": F, \"set\": {...}} and nothing else");
     const int frame = parse_count(what + " key frame", key["frame"], 0);
     if (frame > frames) throw Error(what + ": key frame " + std::to_string(frame) + " is past the last frame");
     if (!key_frames.insert(frame).second) throw Error(what + ": two keys at frame " + std::to_string(frame));

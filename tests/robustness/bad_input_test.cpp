@@ -423,6 +423,8 @@ const BadInput kBadInputs[] = {
       {"p.cfg", kCfgHead + "gauge00=Orlenbay!Orlenbay, 0, 0, 100\n"}}},
     {"render_nothing_loaded", kRunOut, "step 1 (render): no gauge is loaded to render",
      scenario(R"({"steps":[{"render":"a.png"}]})")},
+    {"profile_key_unknown_field", {kRun, kScenario}, "each key is {\"frame\": F, \"set\": {...}} and nothing else",
+     scenario(R"({"steps":[{"profile":{"frames":2,"keys":[{"frame":0,"set":{"78":1},"sett":{"80":1}}]}}]})")},
     {"record_night_not_true_or_false", kRunOut, "step 1 (record): \"night\" takes true or false",
      scenario(R"({"panel":["Orlenbay"],"steps":[{"record":{"dir":"f","night":"yes"}}]})")},
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "host/area_events.h"
+#include "host/area_overlay.h"
 #include "host/bitmap.h"
 #include "host/catalogue_report.h"
 #include "host/error.h"
@@ -151,15 +152,17 @@ int main(int argc, char** argv) {
       host::connect_systems(panel);
       for (const auto& s : settings) apply_setting(panel.sim(), s);
       host::Renderer renderer;
+      host::RenderOptions options{.night = night};
+      if (areas) options.overlay = host::draw_area_overlay;
       std::string picture;
       if (window) {
         host::load_window_gauges(panel, *window);
         panel.frames(frames);
-        picture = host::render_window_png(renderer, panel, *window, scale, {.night = night});
+        picture = host::render_window_png(renderer, panel, *window, scale, options);
       } else {
         auto& gauge = panel.load(gauge_name);
         panel.frames(frames);
-        picture = host::render_gauge_png(renderer, gauge, scale, {.night = night});
+        picture = host::render_gauge_png(renderer, gauge, scale, options);
       }
       files.write(output, picture, /*confined=*/false);
     }

@@ -31,7 +31,7 @@ class AutopilotControls : public ::testing::Test {
     for (const host::KeyEvent& e : panel.take_key_events()) {
       EXPECT_EQ(e.value, 0u);
       EXPECT_EQ(e.gauge, "Marrowick");
-      events.push_back(e.event);
+      events.insert(events.end(), e.count, e.event);  // repeats fold into one record
     }
     return events;
   }

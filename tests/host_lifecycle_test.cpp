@@ -143,8 +143,9 @@ TEST(CurrentGeneration, RepeatingAreaSendsOneEventPerRepeat) {
   panel.load("FixtureReader");
   panel.click_area("FixtureReader", 1, 4);
   const auto keys = panel.take_key_events();
-  ASSERT_EQ(keys.size(), 4u);
-  for (const auto& k : keys) EXPECT_EQ(k.event, 66321u);
+  ASSERT_EQ(keys.size(), 1u) << "identical events in a row fold into one record";
+  EXPECT_EQ(keys[0].event, 66321u);
+  EXPECT_EQ(keys[0].count, 4u);
   EXPECT_THROW(panel.click_area("FixtureReader", 2), host::Error);
   EXPECT_FALSE(panel.click_point("FixtureReader", 50, 50)) << "outside every child area nothing happens";
   EXPECT_TRUE(panel.take_key_events().empty());

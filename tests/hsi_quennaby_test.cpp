@@ -154,7 +154,7 @@ std::vector<UINT32> events_of(const std::vector<host::KeyEvent>& events) {
   for (const auto& e : events) {
     EXPECT_EQ(e.value, 0u);
     EXPECT_EQ(e.gauge, kName);
-    ids.push_back(e.event);
+    ids.insert(ids.end(), e.count, e.event);  // a held knob's repeats fold into one record
   }
   return ids;
 }

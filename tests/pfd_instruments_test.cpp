@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/panel.h"
@@ -325,13 +326,13 @@ TEST_P(Instruments, HeldDecisionHeightAreasSendTheirEventOncePerRepeat) {
   panel.click_area(GetParam().name, 2, 3);
   panel.click_area(GetParam().name, 1);
   const auto events = panel.take_key_events();
-  std::vector<std::uint32_t> ids;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> records;  // event, count: a run of repeats is one record
   for (const auto& e : events) {
-    ids.push_back(e.event);
+    records.emplace_back(e.event, e.count);
     EXPECT_EQ(e.value, 0u);
   }
-  const std::vector<std::uint32_t> expected{66321, 66321, 66321, 66321, 66321, 66322, 66322, 66322, 66321};
-  EXPECT_EQ(ids, expected);
+  const std::vector<std::pair<std::uint32_t, std::uint64_t>> expected{{66321, 5}, {66322, 3}, {66321, 1}};
+  EXPECT_EQ(records, expected);
 
   EXPECT_TRUE(panel.click_point(GetParam().name, 140, 25));  // up, over the decision-height field
   EXPECT_TRUE(panel.click_point(GetParam().name, 120, 25));  // down

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "gauge/platform_standin.h"
+#include "host/area_names.h"
+#include "host/catalogue.h"
 #include "host/code_page.h"
 
 namespace host {
@@ -14,11 +16,27 @@ using namespace gauge;
 // Texts from a module (names, captions, file names) are in the gauges' code page.
 std::string module_text(const char* bytes) { return bytes ? utf8_from_cp1252(bytes) : std::string(); }
 
+// An event or token outside the catalogue shows null for its name.
+json event_name(UINT32 event) {
+  const EventInfo* e = find_event(event);
+  return e ? json(e->name) : json(nullptr);
+}
+
 json pair(SINT32 a, SINT32 b) { return json::array({a, b}); }
 
 json sources(std::initializer_list<const MODULE_VAR*> slots) {
   json out = json::array();
   for (const MODULE_VAR* s : slots) out.push_back(s->id);
+  return out;
+}
+
+// The catalogue's name of each source token; null for an empty slot (0).
+json source_names(const json& tokens) {
+  json out = json::array();
+  for (const json& t : tokens) {
+    const TokenInfo* info = find_token(t.get<UINT32>());
+    out.push_back(info ? json(info->name) : json(nullptr));
+  }
   return out;
 }
 
@@ -84,6 +102,7 @@ json element_json(std::size_t index, ELEMENT_HEADER* e) {
     default:
       break;
   }
+  if (j.contains("sources")) j["source_names"] = source_names(j["sources"]);
   return j;
 }
 
@@ -97,14 +116,29 @@ const char* mouse_kind_name(UINT32 kind) {
   }
 }
 
-json mouse_json(const GaugeModule& module) {
+json mouse_json(const GaugeModule& module, const AreaEvents* area_events) {
+  json tooltip = nullptr;
+  for (const MOUSERECT* r : module.mouse_records())
+    if (r->kind == kMouseTooltip && r->function.tooltip_text) tooltip = module_text(r->function.tooltip_text);
   json out = json::array();
+  int area = 0;
   for (const MOUSERECT* r : module.mouse_records()) {
     json j = {{"kind", mouse_kind_name(r->kind)},
               {"box", json::array({r->x, r->y, r->width, r->height})},
               {"cursor", r->cursor},
               {"flags", r->mouse_flags}};
     if (r->kind == kMouseTooltip && r->function.tooltip_text) j["text"] = module_text(r->function.tooltip_text);
+    if (r->kind == kMouseChild) {
+      const char* name = area_name(module.name(), ++area);
+      j["area"] = area;
+      j["name"] = name ? json(name) : json(nullptr);
+      j["tooltip"] = tooltip;
+      if (area_events && static_cast<std::size_t>(area) <= area_events->size()) {
+        json events = json::array();
+        for (UINT32 e : (*area_events)[area - 1]) events.push_back({{"event", e}, {"name", event_name(e)}});
+        j["events"] = events;
+      }
+    }
     out.push_back(j);
   }
   out.push_back({{"kind", "end"}, {"box", json::array({0, 0, 0, 0})}, {"cursor", kCursorNone}, {"flags", 0}});
@@ -119,7 +153,7 @@ json number_json(double value) {
   return value;
 }
 
-json inspect_json(const GaugeModule& module) {
+json inspect_json(const GaugeModule& module, const AreaEvents* area_events) {
   const GAUGEHDR* h = module.header();
   const LINKAGE& l = module.linkage();
   json routines = json::array();
@@ -143,7 +177,7 @@ json inspect_json(const GaugeModule& module) {
             {"routines", routines},
             {"has_service_callback", h->service_callback != nullptr}}},
           {"elements", elements},
-          {"mouse", mouse_json(module)},
+          {"mouse", mouse_json(module, area_events)},
           {"resources", json::array()}};
 }
 
@@ -188,7 +222,8 @@ json dump_json(Panel& panel, const std::string& label) {
   for (const auto& [name, value] : panel.names().snapshot()) named[utf8_from_cp1252(name)] = value;
   json keys = json::array();
   for (const KeyEvent& k : panel.take_key_events())
-    keys.push_back({{"gauge", k.gauge}, {"event", k.event}, {"value", k.value}});
+    keys.push_back({{"gauge", k.gauge}, {"event", k.event}, {"name", event_name(k.event)}, {"value", k.value},
+                    {"count", k.count}});
   json sounds = json::array();
   for (const SoundPlayed& s : panel.take_sounds()) sounds.push_back({{"gauge", s.gauge}, {"file", utf8_from_cp1252(s.file)}});
   const auto sound = panel.sound_module();

@@ -1,7 +1,7 @@
 // panel: the command line of the gauge host.
 //   panel inspect GAUGE [--modules DIR]
 //   panel run SCENARIO.json [--panel-cfg FILE [--window W]] [--out DIR] [--modules DIR]
-//   panel render GAUGE [--set TOKEN=VALUE …] [--frames N] [--scale S] [--night] -o FILE.png [--modules DIR]
+//   panel render GAUGE [--preset P] [--set TOKEN=VALUE …] [--frames N] [--scale S] [--night] [--areas] -o FILE.png [--modules DIR]
 //   panel render --panel-cfg FILE [--window W] [same options]
 //   panel vars [--json]
 #include <CLI/CLI.hpp>
@@ -9,6 +9,8 @@
 #include <iostream>
 #include <optional>
 
+#include "host/area_events.h"
+#include "host/area_overlay.h"
 #include "host/bitmap.h"
 #include "host/catalogue_report.h"
 #include "host/error.h"
@@ -16,10 +18,12 @@
 #include "host/input_files.h"
 #include "host/json_report.h"
 #include "host/panel_config.h"
+#include "host/presets.h"
 #include "host/render_steps.h"
 #include "host/renderer.h"
 #include "host/safe_output.h"
 #include "host/scenario.h"
+#include "host/systems.h"
 
 namespace {
 
@@ -52,8 +56,10 @@ void check_picture_output(const host::OutputFolder& output, const std::string& f
 }
 
 void inspect(const std::string& modules, const std::string& gauge_name) {
+  // Explored first, each click in a fresh load, before this load holds the module.
+  const host::AreaEvents events = host::explore_area_events(modules, gauge_name);
   host::GaugeModule module(modules, gauge_name);
-  auto report = host::inspect_json(module);
+  auto report = host::inspect_json(module, &events);
   const host::ModuleBitmaps bitmaps = host::load_module_bitmaps(module.handle());
   for (const auto& r : bitmaps.resources)
     report["resources"].push_back(
@@ -93,6 +99,10 @@ int main(int argc, char** argv) {
   render_cmd->add_option("--panel-cfg", panel_cfg, "Draw a window of a panel configuration instead");
   render_cmd->add_option("--window", window_name, "Window of the panel configuration (section or title)");
   render_cmd->add_option("--set", settings, "TOKEN=VALUE or NAME=VALUE, a simulator variable (repeatable)");
+  std::string preset_name;
+  bool areas = false;
+  render_cmd->add_option("--preset", preset_name, "Start state, set before --set: cold_and_dark, ready_for_takeoff, cruise, ils_approach");
+  render_cmd->add_flag("--areas", areas, "Outline every mouse area with its number and name");
   render_cmd->add_option("--frames", frames, "Frames to run before drawing")->check(CLI::Range(1, 100000));
   render_cmd->add_option("--scale", scale, "Scale of the picture")->check(CLI::Range(0.05, 16.0));
   render_cmd->add_flag("--night", night, "Night lighting: only lit elements keep their brightness");
@@ -139,17 +149,21 @@ int main(int argc, char** argv) {
       protect_window_inputs(files, panel_cfg, window ? &*window : nullptr);
       check_picture_output(files, output);
       host::Panel panel({.modules_dir = modules});
+      if (!preset_name.empty()) host::apply_preset(panel.sim(), host::find_preset(preset_name));
+      host::connect_systems(panel);
       for (const auto& s : settings) apply_setting(panel.sim(), s);
       host::Renderer renderer;
+      host::RenderOptions options{.night = night};
+      if (areas) options.overlay = host::draw_area_overlay;
       std::string picture;
       if (window) {
         host::load_window_gauges(panel, *window);
         panel.frames(frames);
-        picture = host::render_window_png(renderer, panel, *window, scale, {.night = night});
+        picture = host::render_window_png(renderer, panel, *window, scale, options);
       } else {
         auto& gauge = panel.load(gauge_name);
         panel.frames(frames);
-        picture = host::render_gauge_png(renderer, gauge, scale, {.night = night});
+        picture = host::render_gauge_png(renderer, gauge, scale, options);
       }
       files.write(output, picture, /*confined=*/false);
     }

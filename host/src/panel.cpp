@@ -314,8 +314,18 @@ Panel::SoundModuleStatus Panel::sound_module() const {
   return {refs > 0, refs, platform_standin::terminate_sounds_calls()};
 }
 
+void Panel::add_key_event_observer(std::function<void(const KeyEvent&)> observer) {
+  key_event_observers_.push_back(std::move(observer));
+}
+
 void Panel::on_key_event(std::uint32_t event, std::uint32_t value) {
-  key_events_.push_back({caller_ ? caller_->name() : std::string(), event, value});
+  KeyEvent sent{caller_ ? caller_->name() : std::string(), event, value, 1};
+  if (!key_events_.empty() && key_events_.back().gauge == sent.gauge && key_events_.back().event == event &&
+      key_events_.back().value == value)
+    ++key_events_.back().count;
+  else
+    key_events_.push_back(sent);
+  for (const auto& observe : key_event_observers_) observe(sent);
 }
 
 void Panel::on_register(void* storage, const char* name) {

@@ -419,6 +419,7 @@ void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, d
   cairo_rectangle(cr, 0, 0, w, h);
   cairo_clip(cr);
   draw_elements(cr, gauge.elements(), images(gauge), options);
+  if (options.overlay) options.overlay(cr, gauge);
   cairo_restore(cr);
 }
 

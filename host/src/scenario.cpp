@@ -18,6 +18,8 @@
 #include "host/input_files.h"
 #include "host/json_input.h"
 #include "host/json_report.h"
+#include "host/presets.h"
+#include "host/systems.h"
 
 namespace host {
 namespace {
@@ -319,7 +321,8 @@ void set_token(SimVariables& sim, const std::string& key, const json& value) {
 Scenario parse_scenario(const json& doc) {
   if (!doc.is_object()) throw Error("a scenario is a JSON object");
   for (const auto& [key, value] : doc.items())
-    if (key != "panel" && key != "outside" && key != "sound_module" && key != "steps")
+    if (key != "panel" && key != "outside" && key != "sound_module" && key != "steps" && key != "preset" &&
+        key != "systems")
       throw Error("unknown scenario field '" + key + "'");
   Scenario s;
   if (doc.contains("panel")) {
@@ -334,6 +337,14 @@ Scenario parse_scenario(const json& doc) {
   if (doc.contains("sound_module")) {
     if (!doc["sound_module"].is_boolean()) throw Error("\"sound_module\" takes true or false");
     s.sound_module = doc["sound_module"].get<bool>();
+  }
+  if (doc.contains("preset")) {
+    if (!doc["preset"].is_string()) throw Error("\"preset\" takes a preset name");
+    s.preset = find_preset(doc["preset"].get<std::string>()).name;
+  }
+  if (doc.contains("systems")) {
+    if (!doc["systems"].is_boolean()) throw Error("\"systems\" takes true or false");
+    s.systems = doc["systems"].get<bool>();
   }
   if (doc.contains("steps")) {
     if (!doc["steps"].is_array()) throw Error("\"steps\" takes a list of steps");
@@ -420,6 +431,8 @@ void check_plan(const Scenario& scenario, Panel& panel, const std::filesystem::p
 void run_scenario(const Scenario& scenario, const std::filesystem::path& modules_dir, std::ostream& out,
                   const PanelWindow* window, const OutputFolder& output) {
   Panel panel({.modules_dir = modules_dir, .sound_module = scenario.sound_module});
+  if (!scenario.preset.empty()) apply_preset(panel.sim(), find_preset(scenario.preset));
+  if (scenario.systems) connect_systems(panel);
   for (const auto& [name, value] : scenario.outside) panel.add_outside_name(name, value);
   if (window) load_window_gauges(panel, *window);
   for (const std::string& g : scenario.panel)

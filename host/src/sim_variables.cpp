@@ -16,6 +16,7 @@ double SimVariables::number(std::uint32_t token) const {
 }
 
 void SimVariables::refresh(gauge::MODULE_VAR& var) const {
+  if (reads_) reads_->insert(var.id);
   var.old_value = var.value;
   var.value = 0.0;
   const TokenInfo* info = find_token(var.id);

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "host/gauge_module.h"
 #include "host/panel.h"
@@ -13,7 +16,12 @@ namespace host {
 // Non-finite numbers become the strings "nan", "inf" and "-inf".
 nlohmann::ordered_json number_json(double value);
 
-nlohmann::ordered_json inspect_json(const GaugeModule& module);
+// Each child area's key events, in list order (see explore_area_events).
+using AreaEvents = std::vector<std::set<std::uint32_t>>;
+
+// Elements' sources with their catalogue names; child areas with their
+// number, our name, the gauge's tooltip and, when given, their events.
+nlohmann::ordered_json inspect_json(const GaugeModule& module, const AreaEvents* area_events = nullptr);
 
 // Takes the key events and sounds since the previous dump.
 nlohmann::ordered_json dump_json(Panel& panel, const std::string& label);

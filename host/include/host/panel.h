@@ -46,10 +46,13 @@ struct ElementState {
   const char* text() const;  // string elements: the host buffer
 };
 
+// Consecutive identical events (same gauge, event and value) fold into one
+// record with their count, so a button held for millions of repeats stays small.
 struct KeyEvent {
   std::string gauge;
   std::uint32_t event = 0;
   std::uint32_t value = 0;
+  std::uint64_t count = 1;
 };
 
 struct SoundPlayed {
@@ -117,6 +120,9 @@ class Panel {
   void write_named(const std::string& name, std::int32_t value);
 
   std::vector<KeyEvent> take_key_events();
+  // Called at every key event as it is sent (before folding); the systems
+  // stand-in carries events out through this.
+  void add_key_event_observer(std::function<void(const KeyEvent& sent)> observer);
   std::vector<SoundPlayed> take_sounds();
 
   struct SoundModuleStatus {
@@ -146,6 +152,7 @@ class Panel {
   std::vector<std::unique_ptr<LoadedGauge>> gauges_;
   std::vector<std::unique_ptr<std::uint32_t>> outside_words_;
   std::vector<KeyEvent> key_events_;
+  std::vector<std::function<void(const KeyEvent&)>> key_event_observers_;
   std::vector<SoundPlayed> sounds_;
   LoadedGauge* caller_ = nullptr;  // the gauge whose code is running
   long frame_count_ = 0;

@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -51,6 +52,8 @@ namespace host {
 
 struct RenderOptions {
   bool night = false;
+  // Drawn over each gauge, in the gauge's pixel space (e.g. its mouse areas).
+  std::function<void(cairo_t*, const LoadedGauge&)> overlay;
 };
 
 // The bitmaps of one module, with what drawing derives from them (cairo

@@ -3,6 +3,8 @@
 // {"panel": [gauge names, loaded in this order],
 //  "outside": {name: start value} (names owned by gauges outside this system),
 //  "sound_module": true|false,
+//  "preset": NAME (a start state, applied before anything else),
+//  "systems": true|false (false: key events are only logged, not carried out),
 //  "steps": [{"set": {...}}, {"frames": N}, {"click": {...}}, {"write": {...}},
 //            {"load": G}, {"unload": G}, {"dump": "label"}, ...]}
 #pragma once
@@ -68,6 +70,8 @@ struct Scenario {
   std::vector<std::string> panel;
   std::vector<std::pair<std::string, std::int32_t>> outside;
   bool sound_module = true;
+  std::string preset;   // empty: every variable starts at 0
+  bool systems = true;  // the systems stand-in carries out key events
   std::vector<Step> steps;
   long total_frames() const;
 };

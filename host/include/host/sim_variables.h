@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -25,10 +26,15 @@ class SimVariables {
   // the token's value in its form in value. Unknown tokens read 0.
   void refresh(gauge::MODULE_VAR& var) const;
 
+  // From now on notes in `into` every token a refresh is asked for (nullptr
+  // stops); shows which tokens the loaded gauges really read.
+  void note_reads(std::set<std::uint32_t>* into) { reads_ = into; }
+
  private:
   std::unordered_map<std::uint32_t, double> numbers_;
   std::unordered_map<std::uint32_t, std::uint32_t> integers_;
   std::unordered_map<std::uint32_t, std::optional<std::string>> texts_;  // nodes stay put
+  std::set<std::uint32_t>* reads_ = nullptr;
 };
 
 }  // namespace host

@@ -1,0 +1,222 @@
+// The systems stand-in: each key event's effect on the variable it acts on,
+// at the moment it is sent; scenarios with and without it; start states.
+#include "host/systems.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "host/catalogue.h"
+#include "host/error.h"
+#include "host/presets.h"
+#include "host/scenario.h"
+
+namespace {
+
+using host::Panel;
+
+struct EffectCase {
+  const char* event;
+  const char* variable;
+  double start;
+  int times;
+  double expected;
+};
+
+// Every event of the catalogue has at least one row: toggles, steps, wraps
+// at both ends of the compass, limits at both ends of a range.
+const EffectCase kEffects[] = {
+    {"autopilot_toggle", "autopilot_engaged", 0, 1, 1},
+    {"autopilot_toggle", "autopilot_engaged", 1, 1, 0},
+    {"autopilot_toggle", "autopilot_engaged", 0.5, 1, 0},  // any value but 0 counts as on
+    {"autopilot_toggle", "autopilot_engaged", 0, 2, 0},
+    {"loc_mode_toggle", "loc_mode_engaged", 0, 1, 1},
+    {"approach_mode_toggle", "approach_mode_engaged", 0, 1, 1},
+    {"altitude_hold_toggle", "altitude_mode_engaged", 1, 1, 0},
+    {"autothrust_toggle", "autothrust_engaged", 0, 3, 1},
+    {"heading_hold_toggle", "heading_mode_engaged", 0, 1, 1},
+    {"speed_hold_toggle", "speed_mode_engaged", 1, 1, 0},
+    {"parking_brake_toggle", "parking_brake", 1, 1, 0},
+    {"heading_select_inc", "selected_heading", 100, 5, 105},
+    {"heading_select_inc", "selected_heading", 359, 1, 0},
+    {"heading_select_inc", "selected_heading", 350, 15, 5},
+    {"heading_select_dec", "selected_heading", 0, 1, 359},
+    {"heading_select_dec", "selected_heading", 45.5, 2, 43.5},
+    {"course_select_inc", "selected_course", 359, 2, 1},
+    {"course_select_dec", "selected_course", 2, 5, 357},
+    {"altitude_select_inc", "selected_altitude", 5000, 3, 5300},
+    {"altitude_select_inc", "selected_altitude", 48950, 3, 49000},
+    {"altitude_select_dec", "selected_altitude", 100, 3, 0},
+    {"vertical_speed_select_inc", "selected_vertical_speed", -200, 3, 100},
+    {"vertical_speed_select_inc", "selected_vertical_speed", 5950, 2, 6000},
+    {"vertical_speed_select_dec", "selected_vertical_speed", -5900, 3, -6000},
+    {"speed_select_inc", "selected_speed", 250, 5, 255},
+    {"speed_select_inc", "selected_speed", 398, 5, 399},
+    {"speed_select_dec", "selected_speed", 0, 1, 0},
+    {"mach_select_inc", "selected_mach", 0.78, 3, 0.81},
+    {"mach_select_inc", "selected_mach", 0.98, 5, 0.99},
+    {"mach_select_dec", "selected_mach", 0.01, 2, 0},
+    {"decision_height_inc", "decision_height", 200, 2, 220},
+    {"decision_height_inc", "decision_height", 995, 1, 1000},
+    {"decision_height_dec", "decision_height", 0, 1, 0},
+    {"speed_select_sync", "selected_speed", 0, 1, 188},  // airspeed 187.6 below
+};
+
+TEST(Systems, EachEventChangesTheVariableItActsOn) {
+  for (const EffectCase& c : kEffects) {
+    host::SimVariables sim;
+    const auto& target = host::resolve_token(c.variable);
+    sim.set_number(host::resolve_token("airspeed").token, 187.6);
+    sim.set_number(target.token, c.start);
+    const auto& event = host::resolve_event(c.event);
+    EXPECT_EQ(event.acts_on, target.token) << c.event;
+    for (int i = 0; i < c.times; ++i) host::apply_event(sim, event.event);
+    EXPECT_EQ(sim.number(target.token), c.expected) << c.event << " from " << c.start << " x" << c.times;
+  }
+  std::set<std::string> covered;
+  for (const EffectCase& c : kEffects) covered.insert(c.event);
+  for (const host::EventInfo& e : host::all_events()) EXPECT_TRUE(covered.contains(e.name)) << e.name;
+}
+
+TEST(Systems, AnEventOutsideTheCatalogueChangesNothing) {
+  host::SimVariables sim;
+  for (const auto& t : host::all_tokens())
+    if (t.form == host::TokenForm::number) sim.set_number(t.token, 7);
+  host::apply_event(sim, 66000);
+  for (const auto& t : host::all_tokens()) {
+    if (t.form == host::TokenForm::number) {
+      EXPECT_EQ(sim.number(t.token), 7) << t.name;
+    }
+  }
+}
+
+// The autopilot panel's speed readout (element 17) after five clicks of the
+// speed knob's right half, with and without the stand-in.
+TEST(Systems, TurningTheSpeedKnobMovesTheReadoutOnlyWithTheStandIn) {
+  constexpr std::size_t kSpeedReadout = 17;
+  constexpr int kSpeedKnobRight = 7;
+  for (const bool connected : {true, false}) {
+    Panel panel({.modules_dir = GAUGE_MODULES_DIR});
+    if (connected) host::connect_systems(panel);
+    auto& g = panel.load("Marrowick");
+    panel.sim().set_number(116, 250);
+    panel.frame();
+    EXPECT_STREQ(g.element(kSpeedReadout).text(), "250");
+    panel.click_area("Marrowick", kSpeedKnobRight, 5);
+    panel.frame();
+    EXPECT_STREQ(g.element(kSpeedReadout).text(), connected ? "255" : "250");
+    const auto events = panel.take_key_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].count, 5u);
+  }
+}
+
+TEST(KeyEvents, AButtonHeldTenMillionRepeatsIsOneRecord) {
+  Panel panel({.modules_dir = GAUGE_MODULES_DIR});
+  host::connect_systems(panel);
+  panel.load("Halvenor");
+  panel.frame();
+  panel.click_area("Halvenor", 1, 10'000'000);
+  panel.click_area("Halvenor", 2, 3);
+  const auto events = panel.take_key_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].event, 66321u);
+  EXPECT_EQ(events[0].count, 10'000'000u);
+  EXPECT_EQ(events[1].event, 66322u);
+  EXPECT_EQ(events[1].count, 3u);
+  EXPECT_EQ(panel.sim().number(615), 970) << "up to the top of the range, then three steps down";
+}
+
+std::string run(const std::string& scenario) {
+  std::ostringstream out;
+  host::run_scenario(host::parse_scenario(nlohmann::json::parse(scenario)), GAUGE_MODULES_DIR, out);
+  return out.str();
+}
+
+nlohmann::json last_dump(const std::string& output) {
+  std::istringstream lines(output);
+  std::string line, last;
+  while (std::getline(lines, line)) last = line;
+  return nlohmann::json::parse(last);
+}
+
+TEST(Scenario, StandInIsOnByDefaultAndOffWithSystemsFalse) {
+  const std::string steps = R"("panel": ["Gorsemere"], "steps": [{"set": {"parking_brake": 1}}, {"frames": 1},
+      {"click": {"gauge": "Gorsemere", "area": 1}}, {"frames": 1}, {"dump": "after"}]})";
+  const auto on = last_dump(run("{" + steps));
+  const auto off = last_dump(run(R"({"systems": false, )" + steps));
+  EXPECT_EQ(on["gauges"]["Gorsemere"]["elements"][1]["value"], 1.0) << "released";
+  EXPECT_EQ(off["gauges"]["Gorsemere"]["elements"][1]["value"], 0.0) << "still set";
+  const auto expected = nlohmann::json::parse(
+      R"([{"gauge":"Gorsemere","event":65752,"name":"parking_brake_toggle","value":0,"count":1}])");
+  EXPECT_EQ(on["key_events"], expected);
+  EXPECT_EQ(off["key_events"], expected);
+}
+
+TEST(Scenario, ASetLaterInTheScenarioWinsOverAnEvent) {
+  const auto d = last_dump(run(R"({"panel": ["Gorsemere"], "steps": [{"set": {"323": 1}},
+      {"click": {"gauge": "Gorsemere", "area": 1}}, {"set": {"323": 1}}, {"frames": 1}, {"dump": "x"}]})"));
+  EXPECT_EQ(d["gauges"]["Gorsemere"]["elements"][1]["value"], 0.0) << "set again after the click";
+}
+
+TEST(Scenario, NamesAndNumbersGiveTheSameDumps) {
+  const std::string by_number = run(R"({"panel": ["Orlenbay", "Marrowick"], "steps": [
+      {"set": {"78": -10, "80": -20, "626": 50, "116": 250}},
+      {"profile": {"frames": 3, "keys": [{"frame": 0, "set": {"81": 10}}, {"frame": 3, "set": {"81": 40}}]}},
+      {"click": {"gauge": "Marrowick", "area": 7, "repeat": 4}}, {"frames": 1}, {"dump": "x"}]})");
+  const std::string by_name = run(R"({"panel": ["Orlenbay", "Marrowick"], "steps": [
+      {"set": {"pitch": -10, "bank": -20, "engine1_n1": 50, "selected_speed": 250}},
+      {"profile": {"frames": 3, "keys": [{"frame": 0, "set": {"heading": 10}}, {"frame": 3, "set": {"81": 40}}]}},
+      {"click": {"gauge": "Marrowick", "area": 7, "repeat": 4}}, {"frames": 1}, {"dump": "x"}]})");
+  EXPECT_EQ(by_name, by_number);
+  EXPECT_EQ(last_dump(by_name)["gauges"]["Marrowick"]["elements"][17]["text"], "254");
+}
+
+TEST(Presets, EachSetsOnlyCatalogueVariablesWithinTheirRanges) {
+  for (const host::Preset& p : host::all_presets()) {
+    host::SimVariables sim;
+    EXPECT_NO_THROW(host::apply_preset(sim, p)) << p.name;
+    for (const auto& [name, value] : p.values) {
+      const auto& t = host::resolve_token(name);
+      if (!value.is_number()) continue;
+      EXPECT_GE(value.get<double>(), t.low) << p.name << " " << name;
+      EXPECT_LE(value.get<double>(), t.high) << p.name << " " << name;
+    }
+  }
+  EXPECT_THROW(host::find_preset("cruising"), host::Error);
+  try {
+    host::find_preset("cruising");
+  } catch (const host::Error& e) {
+    EXPECT_STREQ(e.what(), "unknown preset 'cruising'; closest: cruise, cold_and_dark or ils_approach");
+  }
+}
+
+// Every preset is a healthy aircraft: the standby indicator shows no flag,
+// and where the engines run the engine display shows them running.
+TEST(Presets, StandbyFlagHiddenAndEnginesRunningWhereTheyShould) {
+  constexpr std::size_t kStandbyFlag = 9;
+  for (const host::Preset& p : host::all_presets()) {
+    Panel panel({.modules_dir = GAUGE_MODULES_DIR});
+    host::apply_preset(panel.sim(), p);
+    auto& standby = panel.load("Orlenbay");
+    panel.frame();
+    EXPECT_TRUE(standby.element(kStandbyFlag).hidden()) << p.name;
+    const bool running = std::string(p.name) != "cold_and_dark";
+    EXPECT_EQ(panel.sim().number(host::resolve_token("engine1_n1").token) > 15, running) << p.name;
+  }
+}
+
+TEST(Presets, ScenarioPresetComesFirstAndSetsWinAfterIt) {
+  const auto d = last_dump(run(R"({"preset": "cruise", "panel": ["Marrowick"], "steps": [
+      {"set": {"selected_altitude": 12000}}, {"frames": 1}, {"dump": "x"}]})"));
+  const auto& e = d["gauges"]["Marrowick"]["elements"];
+  EXPECT_EQ(e[17]["text"], "280");    // the preset's selected speed
+  EXPECT_EQ(e[27]["text"], "12000");  // the set after it
+  EXPECT_THROW(host::parse_scenario(nlohmann::json::parse(R"({"preset": "cruising"})")), host::Error);
+  EXPECT_THROW(host::parse_scenario(nlohmann::json::parse(R"({"systems": "no"})")), host::Error);
+}
+
+}  // namespace

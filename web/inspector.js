@@ -17,6 +17,7 @@ export class Inspector {
     this.eventLog = eventLog;
     this.onError = onError;
     this.rows = new Map();   // token -> {row, inputs, info}
+    this.values = {};        // token -> last value, kept across a new layout
     this.named = new Map();  // name -> input
     filter.addEventListener('input', () => {
       const text = filter.value.trim().toLowerCase();
@@ -63,9 +64,11 @@ export class Inspector {
       this.variablesBody.append(row);
       this.rows.set(String(info.token), { row, inputs, info });
     }
+    this.updateVariables(this.values);
   }
 
   updateVariables(values) {
+    Object.assign(this.values, values);
     for (const [token, value] of Object.entries(values)) {
       const entry = this.rows.get(token);
       if (!entry) continue;

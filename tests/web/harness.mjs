@@ -1,6 +1,6 @@
 // Starting the workbench and a browser for the tests and the screenshot.
 import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -18,7 +18,8 @@ export function temporaryFolder(prefix) {
 // A copy of the built modules that a test may touch or break.
 export function copyOfModules() {
   const dir = temporaryFolder('workbench-modules-');
-  cpSync(modulesDir, dir, { recursive: true });
+  for (const file of readdirSync(modulesDir).filter((f) => f.endsWith('.so')))
+    copyFileSync(join(modulesDir, file), join(dir, file));
   return dir;
 }
 

@@ -19,6 +19,27 @@ struct FileSignature {
 
 FileSignature file_signature(const std::filesystem::path& file);
 
+// The workbench runs private copies of the modules, so that a build may
+// rewrite a module file in place without touching code the panel runs.
+class ModuleCopies {
+ public:
+  // Copies every module of `source` into a new temporary folder.
+  explicit ModuleCopies(std::filesystem::path source);
+  ~ModuleCopies();
+  ModuleCopies(const ModuleCopies&) = delete;
+  ModuleCopies& operator=(const ModuleCopies&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  // Copies the source's module aside and loads it there to see that it
+  // would load; throws host::Error saying why not.
+  void check(const std::string& gauge);
+  // Puts the checked copy where the panel loads the gauge from.
+  void install_checked(const std::string& gauge);
+
+ private:
+  std::filesystem::path source_, root_, dir_, check_dir_;
+};
+
 class ModuleWatcher {
  public:
   explicit ModuleWatcher(std::filesystem::path modules_dir) : dir_(std::move(modules_dir)) {}

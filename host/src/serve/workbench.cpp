@@ -1,7 +1,6 @@
 #include "serve/workbench.h"
 
 #include <cairo.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -120,7 +119,8 @@ RequestError::RequestError(int status_code, const std::string& message)
 Workbench::Workbench(const WorkbenchOptions& options)
     : options_(options),
       rate_(options.rate),
-      panel_({.modules_dir = options.modules_dir}),
+      copies_(options.modules_dir),
+      panel_({.modules_dir = copies_.dir()}),
       watcher_(options.modules_dir),
       player_(panel_) {
   skip_drawing_steps();
@@ -136,21 +136,14 @@ Workbench::Workbench(const WorkbenchOptions& options)
   if (panel_.gauges().empty()) throw Error("serve needs --panel-cfg FILE or gauge names");
   pictures_ = std::make_unique<PictureTracker>(place_window(renderer_, panel_, window_));
   for (const auto& g : panel_.gauges()) watcher_.watch(g->name());
-  char probe_template[] = "/tmp/panel-serve-XXXXXX";
-  if (!::mkdtemp(probe_template)) throw Error("cannot make a temporary folder for module checks");
-  probe_dir_ = probe_template;
   panel_.frame();
   drain_events();
   pictures_->update(renderer_, panel_, {.night = night_});
-  variables_json(true);
-  named_json(true);
+  changed_variables();
+  changed_named();
 }
 
-Workbench::~Workbench() {
-  player_.stop();
-  std::error_code ec;
-  std::filesystem::remove_all(probe_dir_, ec);
-}
+Workbench::~Workbench() { player_.stop(); }
 
 void Workbench::note(const std::string& kind, const std::string& text) {
   notices_.push_back({{"kind", kind}, {"text", Error::one_line(text)}, {"frame", panel_.frame_count()}});
@@ -206,8 +199,8 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
     for (const auto& c : changed) pictures[std::to_string(c.placement)] = base64(*c.png);
     update["pictures"] = std::move(pictures);
   }
-  if (json v = variables_json(true); !v.empty()) update["variables"] = std::move(v);
-  if (json n = named_json(true); !n.empty()) update["named"] = std::move(n);
+  if (json v = changed_variables(); !v.empty()) update["variables"] = std::move(v);
+  if (json n = changed_named(); !n.empty()) update["named"] = std::move(n);
   if (!pending_events_.empty()) update["events"] = std::exchange(pending_events_, json::array());
   if (!notices_.empty()) update["notices"] = std::exchange(notices_, json::array());
   if (!scenario_output_.empty()) update["dumps"] = std::exchange(scenario_output_, {});
@@ -225,23 +218,17 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
 }
 
 void Workbench::reload(const std::string& gauge) {
-  const auto file = ModuleWatcher::module_file(options_.modules_dir, gauge);
-  // Check the new file from a copy first, so that a module that fails to
-  // load leaves the running one in place.
-  const auto probe = ModuleWatcher::module_file(probe_dir_, gauge);
+  // The new file is checked first, so that a module that fails to load
+  // leaves the running one in place.
   try {
-    std::filesystem::copy_file(file, probe, std::filesystem::copy_options::overwrite_existing);
-    GaugeModule check(probe_dir_, gauge);
+    copies_.check(gauge);
   } catch (const std::exception& e) {
-    std::error_code ec;
-    std::filesystem::remove(probe, ec);
     note("error", gauge + " was not reloaded: " + e.what() + " (the running one stays)");
     return;
   }
-  std::error_code ec;
-  std::filesystem::remove(probe, ec);
   try {
     panel_.unload(gauge);
+    copies_.install_checked(gauge);
     panel_.load(gauge);
     note("reload", gauge + " reloaded");
   } catch (const std::exception& e) {
@@ -339,7 +326,9 @@ json Workbench::set(const json& request) {
     writes.emplace_back(std::to_string(v->token), &value);
   }
   for (const auto& [token, value] : writes) set_token(panel_.sim(), token, *value);
-  return variables_json(false);
+  json values = json::object();
+  for (const VariableView& v : all_variables()) values[std::to_string(v.token)] = variable_value(v, panel_.sim());
+  return values;
 }
 
 json Workbench::write(const json& request) {
@@ -351,7 +340,9 @@ json Workbench::write(const json& request) {
   }
   for (const auto& [name, value] : request.items())
     panel_.write_named(name, static_cast<std::int32_t>(static_cast<std::uint32_t>(value.get<std::int64_t>())));
-  return named_json(false);
+  json named = json::object();
+  for (const auto& [name, value] : panel_.names().snapshot()) named[name] = value;
+  return named;
 }
 
 json Workbench::control(const json& request) {
@@ -440,23 +431,23 @@ json Workbench::stop_scenario() {
   return status_json();
 }
 
-json Workbench::variables_json(bool only_changed) {
+json Workbench::changed_variables() {
   json out = json::object();
   for (const VariableView& v : all_variables()) {
     json value = variable_value(v, panel_.sim());
     auto& sent = sent_values_[v.token];
-    if (only_changed && sent == value) continue;
+    if (sent == value) continue;
     sent = value;
     out[std::to_string(v.token)] = std::move(value);
   }
   return out;
 }
 
-json Workbench::named_json(bool only_changed) {
+json Workbench::changed_named() {
   json out = json::object();
   for (const auto& [name, value] : panel_.names().snapshot()) {
     auto it = sent_named_.find(name);
-    if (only_changed && it != sent_named_.end() && it->second == value) continue;
+    if (it != sent_named_.end() && it->second == value) continue;
     sent_named_[name] = value;
     out[name] = value;
   }

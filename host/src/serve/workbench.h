@@ -84,20 +84,21 @@ class Workbench {
   Target target_of(const json& request);
   void drain_events();
   void reload(const std::string& gauge);
-  json variables_json(bool only_changed);
-  json named_json(bool only_changed);
+  // What changed since the last update sent to every client.
+  json changed_variables();
+  json changed_named();
   json status_json();
   void note(const std::string& kind, const std::string& text);
 
   WorkbenchOptions options_;
   double rate_;
+  ModuleCopies copies_;  // before the panel: it loads from them
   Panel panel_;
   Renderer renderer_;
   PanelWindow window_;
   std::unique_ptr<PictureTracker> pictures_;
   ModuleWatcher watcher_;
   ScenarioPlayer player_;
-  std::filesystem::path probe_dir_;
   bool playing_ = true, night_ = false, status_changed_ = true, layout_changed_ = false, scenario_running_ = false;
   std::vector<Hold> holds_;
   Clock::time_point next_poll_{};

@@ -144,8 +144,10 @@ export class PanelView {
     canvas.width = Math.ceil(width);
     canvas.height = Math.ceil(height);
     const ctx = canvas.getContext('2d');
-    ctx.fillStyle = getComputedStyle(this.root).backgroundColor;
-    ctx.fillRect(0, 0, width, height);
+    const background = new Image();
+    background.src = '/api/background.png';
+    await background.decode();
+    ctx.drawImage(background, 0, 0, width, height);
     this.layout.placements.forEach((p, i) => {
       const img = this.images[i];
       if (img.complete && img.naturalWidth) ctx.drawImage(img, p.x, p.y, p.width, p.height);

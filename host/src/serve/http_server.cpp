@@ -186,6 +186,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         if (path == "/api/state") return json_response(req, http::status::ok, wb.state());
         if (path == "/api/layout") return json_response(req, http::status::ok, wb.layout());
         if (path == "/api/scenarios") return json_response(req, http::status::ok, wb.scenarios());
+        if (path == "/api/background.png") {
+          Response res{http::status::ok, req.version()};
+          res.set(http::field::content_type, "image/png");
+          res.keep_alive(req.keep_alive());
+          res.body() = wb.background();
+          res.prepare_payload();
+          return res;
+        }
         if (const WebAsset* asset = find_web_asset(path)) {
           Response res{http::status::ok, req.version()};
           res.set(http::field::content_type, beast_view(asset->content_type));

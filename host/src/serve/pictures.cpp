@@ -37,11 +37,23 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
 
 std::vector<Placement> place_window(Renderer& renderer, Panel& panel, const PanelWindow& window) {
   std::vector<Placement> out;
-  for (const GaugePlacement& g : window.gauges) {
-    const auto [w, h] = renderer.gauge_size(panel.gauge(g.module));
-    out.push_back({g.module, g.x, g.y, g.width, g.height ? *g.height : g.width * h / w});
-  }
+  for (const WindowBox& b : window_boxes(renderer, panel, window)) out.push_back({b.gauge->name(), b.x, b.y, b.width, b.height});
   return out;
+}
+
+std::string background_png(Renderer& renderer, Panel& panel, const PanelWindow& window) {
+  PanelWindow empty = window;
+  empty.gauges.clear();
+  const auto [w, h] = window_size(renderer, panel, window);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  draw_window(cr, renderer, panel, empty);
+  cairo_destroy(cr);
+  std::string png;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, append_bytes, &png);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) throw Error("cannot encode the window's background");
+  return png;
 }
 
 PanelWindow side_by_side_window(Renderer& renderer, Panel& panel) {

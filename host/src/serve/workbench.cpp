@@ -135,6 +135,7 @@ Workbench::Workbench(const WorkbenchOptions& options)
   }
   if (panel_.gauges().empty()) throw Error("serve needs --panel-cfg FILE or gauge names");
   pictures_ = std::make_unique<PictureTracker>(place_window(renderer_, panel_, window_));
+  background_ = background_png(renderer_, panel_, window_);
   for (const auto& g : panel_.gauges()) watcher_.watch(g->name());
   panel_.frame();
   drain_events();

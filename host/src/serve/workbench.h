@@ -68,6 +68,7 @@ class Workbench {
   json play_scenario(const json& request);
   json stop_scenario();
 
+  const std::string& background() const { return background_; }  // PNG
   long key_event_total() const { return key_event_total_; }
   double rate() const { return rate_; }
 
@@ -97,6 +98,7 @@ class Workbench {
   Renderer renderer_;
   PanelWindow window_;
   std::unique_ptr<PictureTracker> pictures_;
+  std::string background_;
   ModuleWatcher watcher_;
   ScenarioPlayer player_;
   bool playing_ = true, night_ = false, status_changed_ = true, layout_changed_ = false, scenario_running_ = false;

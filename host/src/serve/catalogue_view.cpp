@@ -1,7 +1,6 @@
 #include "serve/catalogue_view.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "gauge/records.h"
@@ -9,32 +8,17 @@
 namespace host::serve {
 namespace {
 
-// The highest token number any gauge reads is well below this.
-constexpr std::uint32_t kTokenSearchLimit = 4096;
-
-std::string snake_case(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    } else if (!out.empty() && out.back() != '_') {
-      out += '_';
-    }
-  }
-  while (!out.empty() && out.back() == '_') out.pop_back();
-  return out;
-}
-
 VariableView view_of(const TokenInfo& info) {
-  // Roles read "what, unit": the part after the comma is the unit.
-  const std::string role = info.role;
-  const auto comma = role.find(", ");
   VariableView v;
   v.token = info.token;
-  v.name = snake_case(role.substr(0, comma));
-  if (comma != std::string::npos) v.unit = role.substr(comma + 2);
+  v.name = info.name;
+  v.unit = info.unit;
   v.form = info.form;
-  v.description = role;
+  if (info.form == TokenForm::number) {
+    v.min = info.low;
+    v.max = info.high;
+  }
+  v.description = info.description;
   return v;
 }
 
@@ -43,8 +27,8 @@ VariableView view_of(const TokenInfo& info) {
 const std::vector<VariableView>& all_variables() {
   static const std::vector<VariableView> views = [] {
     std::vector<VariableView> out;
-    for (std::uint32_t t = 0; t < kTokenSearchLimit; ++t)
-      if (const TokenInfo* info = find_token(t)) out.push_back(view_of(*info));
+    for (const TokenInfo& info : all_tokens()) out.push_back(view_of(info));
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.token < b.token; });
     return out;
   }();
   return views;
@@ -59,7 +43,10 @@ const VariableView* find_variable(const std::string& key) {
   return nullptr;
 }
 
-std::string event_name(std::uint32_t event) { return "event_" + std::to_string(event); }
+std::string event_name(std::uint32_t event) {
+  const EventInfo* info = find_event(event);
+  return info ? info->name : "event_" + std::to_string(event);
+}
 
 std::vector<AreaView> gauge_areas(const LoadedGauge& gauge) {
   std::vector<AreaView> out;

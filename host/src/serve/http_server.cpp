@@ -27,6 +27,8 @@ using Response = http::response<http::string_body>;
 
 constexpr std::size_t kMaxQueuedMessages = 256;  // a client this far behind is dropped
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
+constexpr auto kDrainTime = std::chrono::seconds(5);
+constexpr std::size_t kMaxDrained = 64 << 20;
 
 class Server;
 
@@ -160,6 +162,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (ec == http::error::body_limit) {
       Request req = parser_->release();
       req.keep_alive(false);
+      draining_ = true;
       return reply(error_response(req, 413, "the request body is larger than " + std::to_string(kMaxRequestBody) + " bytes"));
     }
     if (ec) return close();
@@ -236,8 +239,26 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void reply(Response res) {
     auto owned = std::make_shared<Response>(std::move(res));
     http::async_write(stream_, *owned, [self = shared_from_this(), owned](beast::error_code ec, std::size_t) {
+      if (!ec && self->draining_) return self->drain();
       if (ec || !owned->keep_alive()) return self->close();
       self->read();
+    });
+  }
+
+  // After refusing an oversized body: stop sending, and read what the client
+  // is still sending so that it gets to read the refusal instead of a reset.
+  void drain() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kDrainTime);
+    discard_.resize(64 * 1024);
+    discard_next();
+  }
+  void discard_next() {
+    stream_.async_read_some(asio::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      self->drained_ += n;
+      if (ec || self->drained_ > kMaxDrained) return self->close();
+      self->discard_next();
     });
   }
 
@@ -250,6 +271,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   Server& server_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  bool draining_ = false;
+  std::vector<char> discard_;
+  std::size_t drained_ = 0;
 };
 
 void Server::accept() {

@@ -94,7 +94,7 @@ json variable_value(const VariableView& v, const SimVariables& sim) {
   return nullptr;
 }
 
-std::string form_name(TokenForm form) {
+std::string editor_kind(TokenForm form) {
   switch (form) {
     case TokenForm::integer:
       return "frequency";
@@ -492,7 +492,7 @@ json Workbench::layout() {
   }
   json variables = json::array();
   for (const VariableView& v : all_variables()) {
-    json j = {{"token", v.token}, {"name", v.name}, {"unit", v.unit}, {"form", form_name(v.form)},
+    json j = {{"token", v.token}, {"name", v.name}, {"unit", v.unit}, {"form", editor_kind(v.form)},
               {"description", v.description}};
     if (v.min && v.max) j["range"] = {*v.min, *v.max};
     variables.push_back(std::move(j));

@@ -5,7 +5,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t packages < <(grep -vE '^\s*(#|$)' "$here/deps/apt-packages.txt")
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
+  # Provided by an installed package (npm comes with some Node.js builds).
+  dpkg-query -W -f='${Status} ${Provides}\n' 2>/dev/null | grep "^install ok installed" |
+    grep -qE "[ ,]$p( |,|\$)" && continue
+  missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"

@@ -5,5 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/build.sh
+# The browser tests' one npm package (playwright-core), as locked.
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 ctest --preset native
 tools/run-sanitized-tests.sh

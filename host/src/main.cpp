@@ -4,6 +4,7 @@
 //   panel render GAUGE [--preset P] [--set TOKEN=VALUE …] [--frames N] [--scale S] [--night] [--areas] -o FILE.png [--modules DIR]
 //   panel render --panel-cfg FILE [--window W] [same options]
 //   panel vars [--json]
+//   panel serve (--panel-cfg FILE [--window W] | GAUGE…) [--port P] [--host H] [--rate R] [--examples DIR]
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
@@ -24,6 +25,7 @@
 #include "host/safe_output.h"
 #include "host/scenario.h"
 #include "host/systems.h"
+#include "serve/serve_command.h"
 
 namespace {
 
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
   vars_cmd->add_flag("--json", vars_json, "As a JSON list");
   vars_cmd->add_option("--modules", modules, "Directory of gauge modules (unused)");
 
+  host::serve::ServeCommand serve_command(app, modules);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -141,6 +145,8 @@ int main(int argc, char** argv) {
       output.protect(scenario_path);
       protect_window_inputs(output, panel_cfg, window ? &*window : nullptr);
       host::run_scenario(scenario, modules, std::cout, window ? &*window : nullptr, output);
+    } else if (serve_command.chosen()) {
+      serve_command.run();
     } else if (*render_cmd) {
       if (gauge_name.empty() == panel_cfg.empty()) throw host::Error("render takes a GAUGE or --panel-cfg FILE");
       host::OutputFolder files;

@@ -99,6 +99,17 @@ std::pair<int, int> window_size(Renderer& renderer, const Panel& panel, const Pa
   return whole_pixels(g.pixels_w, g.pixels_h, "window " + window.section);
 }
 
+std::vector<WindowBox> window_boxes(Renderer& renderer, const Panel& panel, const PanelWindow& window) {
+  const Geometry g = geometry(renderer, panel, window);
+  const double sx = g.pixels_w / g.units_w, sy = g.pixels_h / g.units_h;
+  std::vector<WindowBox> boxes;
+  for (const GaugePlacement& placement : window.gauges) {
+    const Box b = placement_box(renderer, panel, placement);
+    boxes.push_back({b.gauge, b.x * sx, b.y * sy, b.w * sx, b.h * sy});
+  }
+  return boxes;
+}
+
 void draw_window(cairo_t* cr, Renderer& renderer, Panel& panel, const PanelWindow& window,
                  const RenderOptions& options) {
   const Geometry g = geometry(renderer, panel, window);

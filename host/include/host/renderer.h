@@ -42,6 +42,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/bitmap.h"
 #include "host/panel.h"
@@ -136,6 +137,12 @@ namespace host {
 // texture maps its size_mm onto pixel_size. Sizes past the picture limits
 // (host/input_files.h) are refused before anything is allocated.
 std::pair<int, int> window_size(Renderer& renderer, const Panel& panel, const PanelWindow& window);
+// Where each of the window's gauges is drawn, in the window's pixels, in file order.
+struct WindowBox {
+  const LoadedGauge* gauge;
+  double x, y, width, height;
+};
+std::vector<WindowBox> window_boxes(Renderer& renderer, const Panel& panel, const PanelWindow& window);
 void draw_window(cairo_t* cr, Renderer& renderer, Panel& panel, const PanelWindow& window,
                  const RenderOptions& options = {});
 std::string render_window_png(Renderer& renderer, Panel& panel, const PanelWindow& window, double scale,

@@ -1,0 +1,52 @@
+// What the workbench shows about variables, areas and events: names, units
+// and ranges for people. Everything the workbench knows by name comes
+// through here, so a richer catalogue plugs in at this one place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/panel.h"
+#include "host/sim_variables.h"
+
+namespace host::serve {
+
+struct VariableView {
+  std::uint32_t token = 0;
+  std::string name;  // snake_case role
+  std::string unit;
+  TokenForm form = TokenForm::number;
+  std::optional<double> min, max;  // slider range, when known
+  std::string description;
+};
+
+struct EventView {
+  std::uint32_t event = 0;
+  std::string name;
+};
+
+struct AreaView {
+  int index = 0;  // counted from 1
+  int x = 0, y = 0, width = 0, height = 0;
+  bool repeats = false;
+  std::string name;
+  std::vector<EventView> events;
+};
+
+// Every variable the gauges read, in token order.
+const std::vector<VariableView>& all_variables();
+// A variable by token number or name; nullptr when unknown.
+const VariableView* find_variable(const std::string& token_or_name);
+
+std::string event_name(std::uint32_t event);
+
+std::vector<AreaView> gauge_areas(const LoadedGauge& gauge);
+std::string gauge_tooltip(const LoadedGauge& gauge);
+
+// The simulator's answer to a key event (the systems stand-in); returns
+// whether it changed anything.
+bool apply_key_event(SimVariables& sim, const KeyEvent& event);
+
+}  // namespace host::serve

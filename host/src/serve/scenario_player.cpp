@@ -1,0 +1,102 @@
+#include "serve/scenario_player.h"
+
+#include "host/error.h"
+
+namespace host::serve {
+namespace {
+thread_local bool on_player_thread = false;
+}
+
+ScenarioPlayer::ScenarioPlayer(Panel& panel) : panel_(panel) {
+  panel_.add_frame_observer([this](long) {
+    if (on_player_thread) hand_back_and_wait();
+  });
+}
+
+ScenarioPlayer::~ScenarioPlayer() { stop(); }
+
+void ScenarioPlayer::start(std::string name, Scenario scenario, const PanelWindow* window) {
+  stop();
+  name_ = std::move(name);
+  scenario_ = std::move(scenario);
+  window_ = window;
+  out_.str({});
+  frames_done_ = 0;
+  step_ = 0;
+  error_.clear();
+  finished_ = false;
+  cancelled_ = false;
+  player_turn_ = false;
+  thread_ = std::thread([this] { run(); });
+}
+
+void ScenarioPlayer::advance() {
+  if (!active()) return;
+  std::unique_lock lock(mutex_);
+  player_turn_ = true;
+  turn_changed_.notify_all();
+  turn_changed_.wait(lock, [this] { return !player_turn_; });
+  if (finished_) {
+    lock.unlock();
+    thread_.join();
+  }
+}
+
+void ScenarioPlayer::stop() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    player_turn_ = true;
+  }
+  turn_changed_.notify_all();
+  thread_.join();
+}
+
+void ScenarioPlayer::hand_back_and_wait() {
+  std::unique_lock lock(mutex_);
+  ++frames_done_;
+  player_turn_ = false;
+  turn_changed_.notify_all();
+  turn_changed_.wait(lock, [this] { return player_turn_; });
+  if (cancelled_) throw Cancelled{};
+}
+
+void ScenarioPlayer::run() {
+  on_player_thread = true;
+  {
+    std::unique_lock lock(mutex_);
+    turn_changed_.wait(lock, [this] { return player_turn_; });
+  }
+  ScenarioContext context{panel_, out_, window_, {}};
+  std::string error;
+  try {
+    if (!cancelled_) {
+      for (const Step& step : scenario_.steps) {
+        ++step_;
+        step.run(context);
+      }
+    }
+  } catch (const Cancelled&) {
+  } catch (const std::exception& e) {
+    error = "step " + std::to_string(step_) + ": " + Error::one_line(e.what());
+  }
+  std::lock_guard lock(mutex_);
+  error_ = error;
+  finished_ = true;
+  player_turn_ = false;
+  turn_changed_.notify_all();
+}
+
+ScenarioPlayer::Progress ScenarioPlayer::progress() const {
+  std::lock_guard lock(mutex_);
+  return {name_, frames_done_, scenario_.total_frames(), step_, scenario_.steps.size(), finished_, error_};
+}
+
+std::string ScenarioPlayer::take_output() {
+  std::string text = out_.str();
+  out_.str({});
+  return text;
+}
+
+}  // namespace host::serve

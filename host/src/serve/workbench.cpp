@@ -1,0 +1,526 @@
+#include "serve/workbench.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "host/error.h"
+#include "host/json_report.h"
+#include "host/scenario.h"
+#include "serve/catalogue_view.h"
+
+namespace host::serve {
+namespace {
+
+// Names that gauges outside this system own on a real panel; here anyone
+// may write them.
+constexpr const char* kOutsideNames[] = {"ilsbtn", "navgps", "abr"};
+constexpr int kMaxRepeat = 1000;
+constexpr int kMaxFrames = 10000;
+constexpr std::size_t kKeptEventRecords = 10000;
+constexpr std::uintmax_t kMaxScenarioBytes = 1 << 20;
+constexpr auto kKeepAlive = std::chrono::seconds(1);
+
+std::string describe(const json& v) {
+  if (v.is_array()) return "a list";
+  if (v.is_object()) return "an object";
+  const std::string s = v.dump();
+  return s.size() > 40 ? s.substr(0, 37) + "..." : s;
+}
+
+const json& require_object(const json& request) {
+  if (!request.is_object()) throw RequestError(400, "the request body must be a JSON object");
+  return request;
+}
+
+void allow_fields(const json& request, std::initializer_list<const char*> fields) {
+  for (const auto& [key, value] : request.items())
+    if (std::none_of(fields.begin(), fields.end(), [&](const char* f) { return key == f; }))
+      throw RequestError(400, "unknown field '" + key + "'");
+}
+
+int whole_number(const json& request, const char* field, int minimum, int maximum) {
+  const json& v = request.at(field);
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    if (n >= minimum && n <= maximum) return static_cast<int>(n);
+  }
+  throw RequestError(400, std::string("\"") + field + "\" takes a whole number from " + std::to_string(minimum) +
+                              " to " + std::to_string(maximum) + ", not " + describe(v));
+}
+
+bool flag(const json& request, const char* field) {
+  const json& v = request.at(field);
+  if (!v.is_boolean()) throw RequestError(400, std::string("\"") + field + "\" takes true or false");
+  return v.get<bool>();
+}
+
+// Consecutive records of the same kind, gauge, event and value fold into one
+// with a count, so a held knob makes one record, not thousands.
+void append_folded(json& list, json record, std::size_t keep) {
+  if (!list.empty()) {
+    json& last = list.back();
+    if (last["gauge"] == record["gauge"] && last.value("event", json()) == record.value("event", json()) &&
+        last.value("file", json()) == record.value("file", json()) && last["value"] == record["value"]) {
+      last["count"] = last["count"].get<long>() + record["count"].get<long>();
+      return;
+    }
+  }
+  list.push_back(std::move(record));
+  if (list.size() > keep) list.erase(list.begin());
+}
+
+json variable_value(const VariableView& v, const SimVariables& sim) {
+  gauge::MODULE_VAR var{.id = v.token};
+  sim.refresh(var);
+  switch (v.form) {
+    case TokenForm::number:
+      return number_json(var.value);
+    case TokenForm::integer: {
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &var.value, sizeof bits);
+      char text[16];
+      std::snprintf(text, sizeof text, "0x%04X", bits);
+      return text;
+    }
+    case TokenForm::text: {
+      const char* text = nullptr;
+      std::memcpy(&text, &var.value, sizeof text);
+      return text ? json(text) : json();
+    }
+  }
+  return nullptr;
+}
+
+std::string editor_kind(TokenForm form) {
+  switch (form) {
+    case TokenForm::integer:
+      return "frequency";
+    case TokenForm::text:
+      return "text";
+    default:
+      return "number";
+  }
+}
+
+// Scenario steps that draw have nothing to draw on here.
+void skip_drawing_steps() {
+  for (const char* key : {"render", "record"})
+    add_scenario_step(key, [](const json&, const std::string&) { return Step([](ScenarioContext&) {}); });
+}
+
+}  // namespace
+
+RequestError::RequestError(int status_code, const std::string& message)
+    : std::runtime_error(Error::one_line(message)), status(status_code) {}
+
+Workbench::Workbench(const WorkbenchOptions& options)
+    : options_(options),
+      rate_(options.rate),
+      copies_(options.modules_dir),
+      panel_({.modules_dir = copies_.dir()}),
+      watcher_(options.modules_dir),
+      player_(panel_) {
+  skip_drawing_steps();
+  for (const char* name : kOutsideNames) panel_.add_outside_name(name, 0);
+  if (options.panel_cfg) {
+    window_ = read_panel_config(*options.panel_cfg, options.window);
+    load_window_gauges(panel_, window_);
+  } else {
+    for (const std::string& g : options.gauges)
+      if (!panel_.is_loaded(g)) panel_.load(g);
+    window_ = side_by_side_window(renderer_, panel_);
+  }
+  if (panel_.gauges().empty()) throw Error("serve needs --panel-cfg FILE or gauge names");
+  pictures_ = std::make_unique<PictureTracker>(place_window(renderer_, panel_, window_));
+  background_ = background_png(renderer_, panel_, window_);
+  for (const auto& g : panel_.gauges()) watcher_.watch(g->name());
+  panel_.frame();
+  drain_events();
+  pictures_->update(renderer_, panel_, {.night = night_});
+  changed_variables();
+  changed_named();
+}
+
+Workbench::~Workbench() { player_.stop(); }
+
+void Workbench::note(const std::string& kind, const std::string& text) {
+  notices_.push_back({{"kind", kind}, {"text", Error::one_line(text)}, {"frame", panel_.frame_count()}});
+}
+
+void Workbench::drain_events() {
+  for (const KeyEvent& k : panel_.take_key_events()) {
+    apply_key_event(panel_.sim(), k);
+    ++key_event_total_;
+    json record = {{"gauge", k.gauge}, {"event", k.event}, {"name", event_name(k.event)}, {"value", k.value},
+                   {"count", 1}, {"frame", panel_.frame_count()}};
+    append_folded(pending_events_, record, kKeptEventRecords);
+    append_folded(events_since_state_, std::move(record), kKeptEventRecords);
+  }
+  for (const SoundPlayed& s : panel_.take_sounds())
+    append_folded(pending_events_,
+                  {{"gauge", s.gauge}, {"file", s.file}, {"value", 0}, {"count", 1}, {"frame", panel_.frame_count()}},
+                  kKeptEventRecords);
+}
+
+std::optional<json> Workbench::tick(Clock::time_point now) {
+  if (now >= next_poll_) {
+    next_poll_ = now + kReloadPoll;
+    for (const std::string& g : watcher_.poll()) reload(g);
+  }
+  // Held areas repeat once a frame; a press not renewed in time ends by itself.
+  std::erase_if(holds_, [&](const Hold& h) { return h.until < now || !panel_.is_loaded(h.gauge); });
+  for (const Hold& h : holds_) panel_.click_area(h.gauge, h.area);
+  drain_events();
+  if (playing_) {
+    if (player_.active()) {
+      player_.advance();
+      status_changed_ = true;
+    } else {
+      panel_.frame();
+    }
+    drain_events();
+  }
+  scenario_output_ += player_.take_output();
+  if (scenario_running_ && !player_.active()) {
+    scenario_running_ = false;
+    const auto progress = player_.progress();
+    if (progress.error.empty())
+      note("scenario", progress.name + " finished");
+    else
+      note("error", "scenario " + progress.name + " stopped at " + progress.error);
+  }
+
+  json update = {{"type", "update"}};
+  const auto changed = pictures_->update(renderer_, panel_, {.night = night_});
+  if (!changed.empty()) {
+    json pictures = json::object();
+    for (const auto& c : changed) pictures[std::to_string(c.placement)] = base64(*c.png);
+    update["pictures"] = std::move(pictures);
+  }
+  if (json v = changed_variables(); !v.empty()) update["variables"] = std::move(v);
+  if (json n = changed_named(); !n.empty()) update["named"] = std::move(n);
+  if (!pending_events_.empty()) update["events"] = std::exchange(pending_events_, json::array());
+  if (!notices_.empty()) update["notices"] = std::exchange(notices_, json::array());
+  if (!scenario_output_.empty()) update["dumps"] = std::exchange(scenario_output_, {});
+  if (layout_changed_) update["layout"] = layout();
+  layout_changed_ = false;
+  const bool frame_moved = panel_.frame_count() != last_sent_frame_;
+  if (status_changed_ || update.size() > 1 || (frame_moved && now - last_status_sent_ >= kKeepAlive)) {
+    update["status"] = status_json();
+    status_changed_ = false;
+    last_sent_frame_ = panel_.frame_count();
+    last_status_sent_ = now;
+  }
+  if (update.size() == 1) return std::nullopt;
+  return update;
+}
+
+void Workbench::reload(const std::string& gauge) {
+  // The new file is checked first, so that a module that fails to load
+  // leaves the running one in place.
+  try {
+    copies_.check(gauge);
+  } catch (const std::exception& e) {
+    note("error", gauge + " was not reloaded: " + e.what() + " (the running one stays)");
+    return;
+  }
+  try {
+    panel_.unload(gauge);
+    copies_.install_checked(gauge);
+    panel_.load(gauge);
+    note("reload", gauge + " reloaded");
+  } catch (const std::exception& e) {
+    note("error", gauge + " could not be loaded again: " + e.what());
+  }
+  layout_changed_ = true;
+}
+
+Workbench::Target Workbench::target_of(const json& request) {
+  if (!request.contains("gauge") || !request["gauge"].is_string()) throw RequestError(400, "a \"gauge\" name is needed");
+  const std::string gauge = request["gauge"].get<std::string>();
+  if (!panel_.is_loaded(gauge)) throw RequestError(404, "unknown gauge '" + gauge + "'");
+  const auto areas = gauge_areas(panel_.gauge(gauge));
+  if (request.contains("area")) {
+    if (request.contains("x") || request.contains("y")) throw RequestError(400, "give an area or a point, not both");
+    const json& a = request["area"];
+    for (const AreaView& area : areas)
+      if ((a.is_number_integer() && a.get<std::int64_t>() == area.index) || (a.is_string() && a.get<std::string>() == area.name))
+        return {gauge, area.index};
+    throw RequestError(404, gauge + " has no area " + describe(a) + " (it has " + std::to_string(areas.size()) + ")");
+  }
+  if (!request.contains("x") || !request.contains("y")) throw RequestError(400, "an \"area\" or both \"x\" and \"y\" are needed");
+  const int x = whole_number(request, "x", -100000, 100000), y = whole_number(request, "y", -100000, 100000);
+  for (const AreaView& a : areas)
+    if (x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height) return {gauge, a.index};
+  return {gauge, 0};  // a point outside every area does nothing
+}
+
+json Workbench::click(const json& request) {
+  allow_fields(require_object(request), {"gauge", "area", "x", "y", "repeat"});
+  const Target t = target_of(request);
+  const int repeat = request.contains("repeat") ? whole_number(request, "repeat", 1, kMaxRepeat) : 1;
+  const long before = key_event_total_;
+  if (t.area) panel_.click_area(t.gauge, t.area, repeat);
+  drain_events();
+  return {{"gauge", t.gauge}, {"area", t.area ? json(t.area) : json()}, {"key_events", key_event_total_ - before}};
+}
+
+json Workbench::press(const json& request, Clock::time_point now) {
+  allow_fields(require_object(request), {"gauge", "area", "x", "y"});
+  const Target t = target_of(request);
+  if (!t.area) return {{"gauge", t.gauge}, {"area", nullptr}};
+  const AreaView area = gauge_areas(panel_.gauge(t.gauge)).at(t.area - 1);
+  auto held = std::find_if(holds_.begin(), holds_.end(), [&](const Hold& h) { return h.gauge == t.gauge && h.area == t.area; });
+  if (held != holds_.end()) {
+    held->until = now + kPressLease;
+  } else {
+    panel_.click_area(t.gauge, t.area);
+    drain_events();
+    if (area.repeats) holds_.push_back({t.gauge, t.area, now + kPressLease});
+  }
+  return {{"gauge", t.gauge},
+          {"area", t.area},
+          {"repeats", area.repeats},
+          {"lease_ms", std::chrono::duration_cast<std::chrono::milliseconds>(kPressLease).count()}};
+}
+
+json Workbench::release(const json& request) {
+  allow_fields(require_object(request), {"gauge", "area", "x", "y"});
+  const Target t = target_of(request);
+  std::erase_if(holds_, [&](const Hold& h) { return h.gauge == t.gauge && h.area == t.area; });
+  return {{"gauge", t.gauge}, {"area", t.area ? json(t.area) : json()}};
+}
+
+json Workbench::frames(const json& request) {
+  allow_fields(require_object(request), {"count"});
+  if (!request.contains("count")) throw RequestError(400, "a \"count\" of frames is needed");
+  const int count = whole_number(request, "count", 1, kMaxFrames);
+  if (playing_) throw RequestError(409, "frames are run one by one only while paused");
+  for (int i = 0; i < count; ++i) {
+    if (player_.active())
+      player_.advance();
+    else
+      panel_.frame();
+    drain_events();
+  }
+  status_changed_ = true;
+  return {{"frame", panel_.frame_count()}};
+}
+
+json Workbench::set(const json& request) {
+  require_object(request);
+  if (request.empty()) throw RequestError(400, "nothing to set");
+  // Check every value before any is applied.
+  std::vector<std::pair<std::string, const json*>> writes;
+  SimVariables probe;
+  for (const auto& [key, value] : request.items()) {
+    const VariableView* v = find_variable(key);
+    if (!v) throw RequestError(404, "unknown variable '" + key + "'");
+    try {
+      set_token(probe, std::to_string(v->token), value);
+    } catch (const Error& e) {
+      throw RequestError(400, v->name + ": " + e.what());
+    }
+    writes.emplace_back(std::to_string(v->token), &value);
+  }
+  for (const auto& [token, value] : writes) set_token(panel_.sim(), token, *value);
+  json values = json::object();
+  for (const VariableView& v : all_variables()) values[std::to_string(v.token)] = variable_value(v, panel_.sim());
+  return values;
+}
+
+json Workbench::write(const json& request) {
+  require_object(request);
+  for (const auto& [name, value] : request.items()) {
+    if (!panel_.names().storage(name)) throw RequestError(404, "no gauge has registered the name '" + name + "'");
+    if (!value.is_number_integer() || value.get<std::int64_t>() < INT32_MIN || value.get<std::int64_t>() > 0xFFFFFFFFll)
+      throw RequestError(400, "name '" + name + "' takes a 32-bit integer, not " + describe(value));
+  }
+  for (const auto& [name, value] : request.items())
+    panel_.write_named(name, static_cast<std::int32_t>(static_cast<std::uint32_t>(value.get<std::int64_t>())));
+  json named = json::object();
+  for (const auto& [name, value] : panel_.names().snapshot()) named[name] = value;
+  return named;
+}
+
+json Workbench::control(const json& request) {
+  allow_fields(require_object(request), {"playing", "night"});
+  const bool playing = request.contains("playing") ? flag(request, "playing") : playing_;
+  const bool night = request.contains("night") ? flag(request, "night") : night_;
+  playing_ = playing;
+  night_ = night;
+  status_changed_ = true;
+  return status_json();
+}
+
+json Workbench::scenarios() const {
+  json out = json::array();
+  if (!options_.examples_dir) return out;
+  std::error_code ec;
+  std::vector<std::string> files;
+  const auto& root = *options_.examples_dir;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    if (it.depth() > 1) it.disable_recursion_pending();
+    if (it->is_regular_file(ec) && it->path().extension() == ".json")
+      files.push_back(std::filesystem::relative(it->path(), root, ec).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) out.push_back(f);
+  return out;
+}
+
+json Workbench::play_scenario(const json& request) {
+  allow_fields(require_object(request), {"file", "scenario", "name"});
+  json document;
+  std::string name;
+  if (request.contains("file")) {
+    // Only files the listing offers: a request names one, never a path.
+    const json listed = scenarios();
+    if (!request["file"].is_string() || std::find(listed.begin(), listed.end(), request["file"]) == listed.end())
+      throw RequestError(404, "no scenario " + describe(request["file"]) + " in the examples folder");
+    name = request["file"].get<std::string>();
+    const auto path = *options_.examples_dir / name;
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > kMaxScenarioBytes) throw RequestError(400, "scenario " + name + " is too large");
+    std::ifstream in(path);
+    document = json::parse(in, nullptr, false);
+    if (document.is_discarded()) throw RequestError(400, "scenario " + name + " is not valid JSON");
+  } else if (request.contains("scenario")) {
+    document = request["scenario"];
+    name = request.contains("name") && request["name"].is_string() ? request["name"].get<std::string>() : "dropped scenario";
+  } else {
+    throw RequestError(400, "a \"file\" from the examples or a \"scenario\" is needed");
+  }
+  if (document.is_object() && document.contains("steps") && document["steps"].is_array())
+    for (std::size_t i = 0; i < document["steps"].size(); ++i) {
+      const json& step = document["steps"][i];
+      if (step.is_object() && (step.contains("load") || step.contains("unload")))
+        throw RequestError(409, "scenario " + name + " step " + std::to_string(i + 1) +
+                                    " loads or unloads a gauge; the workbench keeps its panel");
+    }
+  Scenario scenario;
+  try {
+    scenario = parse_scenario(document);
+  } catch (const Error& e) {
+    throw RequestError(400, "scenario " + name + ": " + e.what());
+  }
+  for (const std::string& g : scenario.panel)
+    if (!panel_.is_loaded(g))
+      throw RequestError(409, "scenario " + name + " is for another panel: " + g + " is not on the served one");
+  for (const auto& [outside, value] : scenario.outside) {
+    if (panel_.names().storage(outside))
+      panel_.write_named(outside, value);
+    else
+      panel_.add_outside_name(outside, value);
+  }
+  player_.start(name, std::move(scenario), options_.panel_cfg ? &window_ : nullptr);
+  scenario_running_ = true;
+  playing_ = true;
+  status_changed_ = true;
+  note("scenario", "playing " + name);
+  return status_json();
+}
+
+json Workbench::stop_scenario() {
+  player_.stop();
+  scenario_running_ = false;
+  status_changed_ = true;
+  return status_json();
+}
+
+json Workbench::changed_variables() {
+  json out = json::object();
+  for (const VariableView& v : all_variables()) {
+    json value = variable_value(v, panel_.sim());
+    auto& sent = sent_values_[v.token];
+    if (sent == value) continue;
+    sent = value;
+    out[std::to_string(v.token)] = std::move(value);
+  }
+  return out;
+}
+
+json Workbench::changed_named() {
+  json out = json::object();
+  for (const auto& [name, value] : panel_.names().snapshot()) {
+    auto it = sent_named_.find(name);
+    if (it != sent_named_.end() && it->second == value) continue;
+    sent_named_[name] = value;
+    out[name] = value;
+  }
+  return out;
+}
+
+json Workbench::status_json() {
+  const auto p = player_.progress();
+  json scenario = nullptr;
+  if (!p.name.empty())
+    scenario = {{"name", p.name},     {"frames_done", p.frames_done}, {"frames_total", p.frames_total},
+                {"step", p.step},     {"steps", p.steps},             {"finished", p.finished && !player_.active()},
+                {"error", p.error}};
+  return {{"frame", panel_.frame_count()}, {"playing", playing_}, {"night", night_},
+          {"rate", rate_},                 {"scenario", scenario}, {"key_events", key_event_total_}};
+}
+
+json Workbench::layout() {
+  const auto [w, h] = window_size(renderer_, panel_, window_);
+  json placements = json::array();
+  for (const Placement& p : pictures_->placements()) {
+    json j = {{"gauge", p.gauge}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}};
+    if (panel_.is_loaded(p.gauge)) {
+      const auto [gw, gh] = renderer_.gauge_size(panel_.gauge(p.gauge));
+      j["gauge_width"] = gw;
+      j["gauge_height"] = gh;
+    }
+    placements.push_back(std::move(j));
+  }
+  json gauges = json::object();
+  for (const auto& g : panel_.gauges()) {
+    json areas = json::array();
+    for (const AreaView& a : gauge_areas(*g)) {
+      json events = json::array();
+      for (const EventView& e : a.events) events.push_back({{"event", e.event}, {"name", e.name}});
+      areas.push_back({{"index", a.index}, {"x", a.x}, {"y", a.y}, {"width", a.width}, {"height", a.height},
+                       {"repeats", a.repeats}, {"name", a.name}, {"events", events}});
+    }
+    gauges[g->name()] = {{"serial", g->serial()}, {"tooltip", gauge_tooltip(*g)}, {"areas", areas},
+                         {"generation", g->generation() == gauge::Generation::older ? "older" : "current"}};
+  }
+  json variables = json::array();
+  for (const VariableView& v : all_variables()) {
+    json j = {{"token", v.token}, {"name", v.name}, {"unit", v.unit}, {"form", editor_kind(v.form)},
+              {"description", v.description}};
+    if (v.min && v.max) j["range"] = {*v.min, *v.max};
+    variables.push_back(std::move(j));
+  }
+  return {{"window", {{"width", w}, {"height", h}, {"title", window_.title}, {"section", window_.section}}},
+          {"placements", placements},
+          {"gauges", gauges},
+          {"variables", variables},
+          {"scenarios", scenarios()}};
+}
+
+json Workbench::hello() {
+  json pictures = json::object();
+  for (std::size_t i = 0; i < pictures_->placements().size(); ++i)
+    if (!pictures_->png(i).empty()) pictures[std::to_string(i)] = base64(pictures_->png(i));
+  json variables = json::object();
+  for (const VariableView& v : all_variables()) variables[std::to_string(v.token)] = variable_value(v, panel_.sim());
+  json named = json::object();
+  for (const auto& [name, value] : panel_.names().snapshot()) named[name] = value;
+  return {{"type", "hello"}, {"layout", layout()},   {"pictures", pictures},
+          {"variables", variables}, {"named", named}, {"status", status_json()}};
+}
+
+json Workbench::state() {
+  drain_events();
+  json dump = dump_json(panel_, "state");
+  dump["key_events"] = std::exchange(events_since_state_, json::array());
+  return dump;
+}
+
+}  // namespace host::serve

@@ -1,0 +1,118 @@
+// The live workbench: one panel run at the simulator's frame rate, which
+// clients watch and drive. Everything here runs on the server's one thread;
+// requests and frames never overlap.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/panel.h"
+#include "host/panel_config.h"
+#include "host/renderer.h"
+#include "serve/module_watcher.h"
+#include "serve/pictures.h"
+#include "serve/scenario_player.h"
+
+namespace host::serve {
+
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// A request that cannot be carried out; nothing has changed.
+struct RequestError : std::runtime_error {
+  RequestError(int status, const std::string& message);
+  int status;
+};
+
+struct WorkbenchOptions {
+  std::filesystem::path modules_dir;
+  std::optional<std::filesystem::path> panel_cfg;
+  std::string window;               // of the panel configuration
+  std::vector<std::string> gauges;  // without a panel configuration
+  std::optional<std::filesystem::path> examples_dir;  // scenarios offered by name
+  double rate = 18;                 // frames per second
+};
+
+// How long a press holds an area without being renewed.
+inline constexpr auto kPressLease = std::chrono::milliseconds(500);
+// How often module files are looked at.
+inline constexpr auto kReloadPoll = std::chrono::milliseconds(200);
+
+class Workbench {
+ public:
+  explicit Workbench(const WorkbenchOptions& options);
+  ~Workbench();
+
+  // One frame period has passed. Returns the update for every client, or
+  // nothing when nothing a client shows has changed.
+  std::optional<json> tick(Clock::time_point now);
+
+  json hello();    // all a new client needs: layout, pictures, values, status
+  json layout();   // window, gauges with their boxes and areas, variables
+  json state();    // the dump of `panel run`
+  json set(const json& request);
+  json write(const json& request);
+  json click(const json& request);
+  json press(const json& request, Clock::time_point now);
+  json release(const json& request);
+  json frames(const json& request);
+  json control(const json& request);
+  json scenarios() const;
+  json play_scenario(const json& request);
+  json stop_scenario();
+
+  const std::string& background() const { return background_; }  // PNG
+  long key_event_total() const { return key_event_total_; }
+  double rate() const { return rate_; }
+
+ private:
+  struct Hold {
+    std::string gauge;
+    int area = 0;
+    Clock::time_point until;
+  };
+  struct Target {
+    std::string gauge;
+    int area = 0;
+  };
+  Target target_of(const json& request);
+  void drain_events();
+  void reload(const std::string& gauge);
+  // What changed since the last update sent to every client.
+  json changed_variables();
+  json changed_named();
+  json status_json();
+  void note(const std::string& kind, const std::string& text);
+
+  WorkbenchOptions options_;
+  double rate_;
+  ModuleCopies copies_;  // before the panel: it loads from them
+  Panel panel_;
+  Renderer renderer_;
+  PanelWindow window_;
+  std::unique_ptr<PictureTracker> pictures_;
+  std::string background_;
+  ModuleWatcher watcher_;
+  ScenarioPlayer player_;
+  bool playing_ = true, night_ = false, status_changed_ = true, layout_changed_ = false, scenario_running_ = false;
+  std::vector<Hold> holds_;
+  Clock::time_point next_poll_{};
+  json pending_events_ = json::array();
+  json events_since_state_ = json::array();
+  json notices_ = json::array();
+  std::string scenario_output_;
+  long key_event_total_ = 0;
+  long last_sent_frame_ = -1;
+  Clock::time_point last_status_sent_{};
+  std::map<std::uint32_t, json> sent_values_;
+  std::map<std::string, std::int32_t> sent_named_;
+};
+
+}  // namespace host::serve

@@ -1,0 +1,235 @@
+// The workbench page in a real browser: what a panel builder does with it.
+import assert from 'node:assert/strict';
+import { request as httpRequest, createServer } from 'node:http';
+import { rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  api, copyOfModules, examplesDir, launchBrowser, openPanel, startWorkbench,
+} from './harness.mjs';
+
+const panelCfg = `${examplesDir}/airliner/panel.cfg`;
+
+// Sky pixels (blue over brown) down the middle column of a box of a page
+// screenshot: the attitude indicator's horizon moves with the pitch.
+async function skyPixels(page, box) {
+  const shot = (await page.screenshot({ clip: box })).toString('base64');
+  return page.evaluate(async (data) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${data}`;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.width;
+    canvas.height = img.height;
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const column = ctx.getImageData(Math.floor(img.width / 2), 0, 1, img.height).data;
+    let sky = 0;
+    for (let i = 0; i < column.length; i += 4) if (column[i + 2] > 150 && column[i] < 120) ++sky;
+    return sky;
+  }, shot);
+}
+
+function rawRequest(url, { method = 'GET', headers = {}, body } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = httpRequest(url, { method, headers }, (res) => {
+      let text = '';
+      res.on('data', (d) => { text += d; });
+      res.on('end', () => resolve({ status: res.statusCode, text }));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+describe('workbench in the browser', () => {
+  let server, browser, page;
+  before(async () => {
+    server = await startWorkbench(['--panel-cfg', panelCfg, '--examples', examplesDir]);
+    browser = await launchBrowser();
+    page = await openPanel(browser.context, server.url);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  test('the page loads and shows every gauge of the window', async () => {
+    const layout = (await api(server.url, '/api/layout')).body;
+    const shown = await page.$$eval('#panel img', (imgs) => imgs.map((i) => [i.dataset.gauge, i.naturalWidth > 0]));
+    assert.deepEqual(shown, layout.placements.map((p) => [p.gauge, true]));
+    assert.equal(await page.textContent('#connection'), 'live');
+  });
+
+  test('editing pitch moves the standby attitude indicator', async () => {
+    const box = await page.locator('#panel img[data-gauge="Orlenbay"]').boundingBox();
+    const row = page.locator('#variables tr[data-name="pitch"] input[type=number]');
+    await row.fill('0');
+    await row.press('Enter');
+    await page.waitForTimeout(400);
+    const level = await skyPixels(page, box);
+    await row.fill('15');
+    await row.press('Enter');
+    await page.waitForTimeout(400);
+    const noseUp = await skyPixels(page, box);
+    assert.ok(Math.abs(noseUp - level) > 10, `sky pixels ${level} at pitch 0, ${noseUp} at pitch 15`);
+  });
+
+  test('an idle panel sends no picture data', async () => {
+    const idle = await browser.context.newPage();
+    const frames = [];
+    idle.on('websocket', (ws) => ws.on('framereceived', (f) => frames.push(String(f.payload))));
+    await openPanel(browser.context, server.url).then((p) => p.close());  // settle what the last test changed
+    await idle.goto(server.url);
+    await idle.waitForFunction(() => document.querySelectorAll('#panel img').length > 0);
+    await idle.waitForTimeout(1000);
+    const before = frames.length;
+    await idle.waitForTimeout(3000);
+    const later = frames.slice(before);
+    assert.ok(frames[0].includes('"pictures"'), 'the first message carries the pictures');
+    assert.deepEqual(later.filter((f) => f.includes('"pictures"')), []);
+    assert.ok(later.length <= 4, `keep-alives only, got ${later.length} messages`);
+    await idle.close();
+  });
+
+  test('two tabs see the same state', async () => {
+    const other = await openPanel(browser.context, server.url);
+    await page.check('#night');
+    await other.waitForFunction(() => document.getElementById('night').checked);
+    await page.uncheck('#night');
+    await other.waitForFunction(() => !document.getElementById('night').checked);
+    const heading = page.locator('#variables tr[data-name="heading"] input');
+    await heading.fill('123');
+    await heading.press('Enter');
+    await other.waitForFunction(
+      () => document.querySelector('#variables tr[data-name="heading"] input').value === '123');
+    await other.close();
+  });
+
+  test('requests from another site or under another host name are refused', async () => {
+    const before = (await api(server.url, '/api/layout')).body;
+    const port = new URL(server.url).port;
+    // A page served from elsewhere tries a simple cross-site post and the stream.
+    const foreign = createServer((req, res) => res.end('<!doctype html><title>elsewhere</title>'));
+    await new Promise((resolve) => foreign.listen(0, '127.0.0.1', resolve));
+    const foreignPage = await browser.context.newPage();
+    await foreignPage.goto(`http://localhost:${foreign.address().port}/`);
+    const outcome = await foreignPage.evaluate(async (target) => {
+      const post = await fetch(`${target}api/click`, {
+        method: 'POST', mode: 'no-cors', headers: { 'Content-Type': 'text/plain' },
+        body: JSON.stringify({ gauge: 'Gorsemere', area: 1 }),
+      }).then(() => 'sent', () => 'failed');
+      const stream = await new Promise((resolve) => {
+        const ws = new WebSocket(`${target.replace('http', 'ws')}api/stream`);
+        ws.onmessage = () => resolve('message');
+        ws.onerror = () => resolve('refused');
+        ws.onclose = () => resolve('refused');
+      });
+      return { post, stream };
+    }, server.url);
+    await foreignPage.close();
+    foreign.close();
+    assert.equal(outcome.stream, 'refused');
+    const state = (await api(server.url, '/api/state')).body;
+    assert.equal(state.key_events.filter((k) => k.gauge === 'Gorsemere').length, 0, 'the foreign click did nothing');
+
+    const cases = [
+      { headers: { Origin: 'http://evil.example' }, status: 403 },
+      { headers: { Host: `evil.example:${port}` }, status: 403 },
+      { headers: { Host: `127.0.0.1:${port}`, Origin: `http://127.0.0.1:${port}` }, status: 200 },
+    ];
+    for (const c of cases) {
+      const reply = await rawRequest(`${server.url}api/layout`, { headers: c.headers });
+      assert.equal(reply.status, c.status, JSON.stringify(c.headers));
+      if (c.status !== 200) assert.match(reply.text, /^\{"error":"[^\n]*"\}\n$/);
+    }
+    assert.deepEqual((await api(server.url, '/api/layout')).body.gauges, before.gauges);
+  });
+
+  test('bad requests get a one-line error and change nothing', async () => {
+    const before = (await api(server.url, '/api/state')).body;
+    const json = { 'Content-Type': 'application/json' };
+    const cases = [
+      ['/api/click', json, '{"gauge":"Nowhere","area":1}', 404],
+      ['/api/click', json, '{"gauge":"Marrowick","area":99}', 404],
+      ['/api/set', json, '{"no_such_variable":1}', 404],
+      ['/api/set', json, '{"heading":"north"}', 400],
+      ['/api/set', json, '{"heading":10, "pitch":"steep"}', 400],
+      ['/api/click', json, '{"gauge":', 400],
+      ['/api/click', { 'Content-Type': 'text/plain' }, '{"gauge":"Marrowick","area":2}', 415],
+      ['/api/set', json, `{"heading":${' '.repeat(2 << 20)}1}`, 413],
+      ['/api/frames', json, '{"count":1}', 409],
+      ['/api/scenario', json, '{"file":"../../etc/passwd"}', 404],
+      ['/api/scenario', json, '{"scenario":{"panel":["Marrowick","Unknown"],"steps":[]}}', 409],
+      ['/api/scenario', json, '{"scenario":{"steps":[{"unload":"Marrowick"}]}}', 409],
+      ['/api/nothing', json, '{}', 404],
+    ];
+    for (const [path, headers, body, status] of cases) {
+      const reply = await rawRequest(`${server.url}${path.slice(1)}`, { method: 'POST', headers, body });
+      assert.equal(reply.status, status, `${path} ${body.slice(0, 60)}`);
+      assert.match(reply.text, /^\{"error":"[^\n]*"\}\n$/, `${path} ${body.slice(0, 60)}`);
+    }
+    const after = (await api(server.url, '/api/state')).body;
+    assert.deepEqual(after.key_events, []);
+    assert.equal(after.gauges.Marrowick.elements.length, before.gauges.Marrowick.elements.length);
+    const layout = (await api(server.url, '/api/layout')).body;
+    const heading = (await api(server.url, '/api/set', { heading: 123 })).body;
+    assert.equal(heading['81'], 123, 'the refused heading change left the last good value');
+    assert.ok(layout.scenarios.includes('airliner/ils_approach.json'));
+  });
+
+  test('a scenario from the examples plays on the served panel with its timeline', async () => {
+    await page.selectOption('#scenario-list', 'autopilot_course.json');
+    await page.click('#scenario-play');
+    await page.waitForFunction(() => window.workbench.status().scenario?.finished, null, { timeout: 60000 });
+    const status = await page.evaluate(() => window.workbench.status().scenario);
+    assert.equal(status.error, '');
+    assert.equal(status.frames_done, status.frames_total);
+    assert.match(await page.textContent('#notices'), /autopilot_course\.json finished/);
+  });
+});
+
+describe('hot reload', () => {
+  let server, browser, page, modules;
+  before(async () => {
+    modules = copyOfModules();
+    server = await startWorkbench(['Marrowick', 'Tovarine', 'Orlenbay'], { modules });
+    browser = await launchBrowser();
+    page = await openPanel(browser.context, server.url);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+    rmSync(modules, { recursive: true, force: true });
+  });
+
+  const serials = async () => Object.fromEntries(
+    Object.entries((await api(server.url, '/api/layout')).body.gauges).map(([g, v]) => [g, v.serial]));
+
+  test('a touched module is reloaded alone, keeping the variables', async () => {
+    await api(server.url, '/api/set', { heading: 77 });
+    const before = await serials();
+    const now = new Date();
+    utimesSync(join(modules, 'Marrowick.so'), now, new Date(now.getTime() + 5000));
+    await page.waitForFunction(() => /Marrowick reloaded/.test(document.getElementById('notices').textContent),
+      null, { timeout: 3000 });
+    const after = await serials();
+    assert.notEqual(after.Marrowick, before.Marrowick);
+    assert.equal(after.Tovarine, before.Tovarine);
+    assert.equal(after.Orlenbay, before.Orlenbay);
+    assert.equal((await api(server.url, '/api/state')).body.frame > 0, true);
+    assert.equal(await page.inputValue('#variables tr[data-name="heading"] input'), '77');
+  });
+
+  test('a module that fails to load is reported and the old one keeps running', async () => {
+    const before = await serials();
+    writeFileSync(join(modules, 'Tovarine.so'), 'not a library');  // written in place, over the old one
+    await page.waitForFunction(() => /Tovarine was not reloaded/.test(document.getElementById('notices').textContent),
+      null, { timeout: 3000 });
+    assert.deepEqual(await serials(), before);
+    const reply = await api(server.url, '/api/set', { heading: 200 });
+    assert.equal(reply.status, 200);
+    const state = (await api(server.url, '/api/state')).body;
+    assert.ok(state.gauges.Tovarine, 'Tovarine still runs');
+  });
+});

@@ -1,0 +1,99 @@
+// The workbench page: wires the panel view, the inspector and the toolbar
+// to the stream of changes and the JSON API.
+import { call, openStream } from './api.js';
+import { Inspector } from './inspector.js';
+import { PanelView } from './panel_view.js';
+
+const $ = (id) => document.getElementById(id);
+const MAX_NOTICES = 8;
+
+function notice(kind, text) {
+  const div = document.createElement('div');
+  div.className = `notice ${kind}`;
+  div.textContent = text;
+  $('notices').prepend(div);
+  while ($('notices').children.length > MAX_NOTICES) $('notices').lastChild.remove();
+}
+const reportError = (error) => notice('error', error.message || String(error));
+
+const view = new PanelView($('panel'), $('overlay'), $('hover'), reportError);
+const inspector = new Inspector($('variables').tBodies[0], $('variable-filter'), $('named').tBodies[0], $('events'), reportError);
+let status = { playing: true, frame: 0 };
+
+function showStatus(s) {
+  status = s;
+  $('play').textContent = s.playing ? 'Pause' : 'Play';
+  $('step').disabled = s.playing;
+  $('frame').textContent = `frame ${s.frame}`;
+  $('night').checked = s.night;
+  const sc = s.scenario;
+  $('timeline').max = sc ? Math.max(1, sc.frames_total) : 1;
+  $('timeline').value = sc ? sc.frames_done : 0;
+  $('scenario-status').textContent = sc
+    ? `${sc.name}: step ${sc.step}/${sc.steps}, frame ${sc.frames_done}/${sc.frames_total}${sc.finished ? ' (done)' : ''}`
+    : '';
+}
+
+function setLayout(layout) {
+  view.setLayout(layout);
+  inspector.setVariables(layout.variables);
+  const list = $('scenario-list');
+  const chosen = list.value;
+  list.replaceChildren(...layout.scenarios.map((f) => new Option(f, f)));
+  if (layout.scenarios.includes(chosen)) list.value = chosen;
+}
+
+function onMessage(m) {
+  if (m.layout) setLayout(m.layout);
+  if (m.pictures) view.setPictures(m.pictures);
+  if (m.variables) inspector.updateVariables(m.variables);
+  if (m.named) inspector.updateNamed(m.named);
+  if (m.events) inspector.logEvents(m.events);
+  if (m.dumps) $('dumps').textContent += m.dumps;
+  for (const n of m.notices ?? []) notice(n.kind, n.text);
+  if (m.status) showStatus(m.status);
+}
+
+openStream(onMessage, (up) => {
+  $('connection').textContent = up ? 'live' : 'disconnected';
+  $('connection').classList.toggle('down', !up);
+});
+
+$('play').onclick = () => call('/api/control', { playing: !status.playing }).then(showStatus, reportError);
+$('step').onclick = () => call('/api/frames', { count: 1 }).catch(reportError);
+$('night').onchange = () => call('/api/control', { night: $('night').checked }).then(showStatus, reportError);
+$('areas').onchange = () => view.setShowAreas($('areas').checked);
+$('zoom').onchange = () => view.setZoom(Number($('zoom').value));
+$('scenario-play').onclick = () =>
+  call('/api/scenario', { file: $('scenario-list').value }).then(showStatus, reportError);
+$('scenario-stop').onclick = () => call('/api/scenario/stop', {}).then(showStatus, reportError);
+$('save').onclick = async () => {
+  const blob = await view.snapshot();
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = `panel-frame-${status.frame}.png`;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+};
+document.addEventListener('keydown', (e) => {
+  if (e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement) return;
+  if (e.key === ' ') { e.preventDefault(); $('play').click(); }
+});
+
+// A scenario dropped onto the page plays on the served panel.
+document.addEventListener('dragover', (e) => { e.preventDefault(); $('drop-hint').hidden = false; });
+document.addEventListener('dragleave', (e) => { if (!e.relatedTarget) $('drop-hint').hidden = true; });
+document.addEventListener('drop', async (e) => {
+  e.preventDefault();
+  $('drop-hint').hidden = true;
+  const file = e.dataTransfer.files[0];
+  if (!file) return;
+  try {
+    const scenario = JSON.parse(await file.text());
+    showStatus(await call('/api/scenario', { scenario, name: file.name }));
+  } catch (error) {
+    reportError(new Error(`${file.name}: ${error.message}`));
+  }
+});
+
+window.workbench = { view, inspector, status: () => status };

@@ -1,0 +1,157 @@
+// The panel picture: one image per placed gauge, the click areas over it,
+// hover, click and hold.
+import { call } from './api.js';
+
+const SVG = 'http://www.w3.org/2000/svg';
+const RENEW_MS = 150;  // a held press is renewed well inside its lease
+
+export class PanelView {
+  constructor(root, overlay, hoverBox, onError) {
+    this.root = root;
+    this.overlay = overlay;
+    this.hoverBox = hoverBox;
+    this.onError = onError;
+    this.zoom = 1;
+    this.showAreas = false;
+    this.images = [];
+    this.layout = null;
+    this.hold = null;
+    root.addEventListener('pointermove', (e) => this.hover(e));
+    root.addEventListener('pointerleave', () => { this.hoverBox.hidden = true; this.drawOverlay(null); });
+    root.addEventListener('pointerdown', (e) => this.down(e));
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) root.addEventListener(type, () => this.up());
+    window.addEventListener('blur', () => this.up());
+  }
+
+  setLayout(layout) {
+    this.layout = layout;
+    const keep = this.images.map((img) => img.src);
+    for (const img of this.images) img.remove();
+    this.images = layout.placements.map((p, i) => {
+      const img = document.createElement('img');
+      img.alt = p.gauge;
+      img.dataset.gauge = p.gauge;
+      if (keep[i]) img.src = keep[i];
+      this.root.insertBefore(img, this.overlay);
+      return img;
+    });
+    this.resize();
+  }
+
+  setPictures(pictures) {
+    for (const [index, data] of Object.entries(pictures)) {
+      const img = this.images[Number(index)];
+      if (img) img.src = `data:image/png;base64,${data}`;
+    }
+  }
+
+  setZoom(zoom) { this.zoom = zoom; this.resize(); }
+  setShowAreas(show) { this.showAreas = show; this.drawOverlay(null); }
+
+  resize() {
+    if (!this.layout) return;
+    const { width, height } = this.layout.window;
+    const z = this.zoom;
+    Object.assign(this.root.style, { width: `${width * z}px`, height: `${height * z}px` });
+    this.overlay.setAttribute('width', width * z);
+    this.overlay.setAttribute('height', height * z);
+    this.layout.placements.forEach((p, i) => Object.assign(this.images[i].style, {
+      left: `${p.x * z}px`, top: `${p.y * z}px`, width: `${p.width * z}px`, height: `${p.height * z}px`,
+    }));
+    this.drawOverlay(null);
+  }
+
+  // The area under a point of the page: the topmost gauge with an area there.
+  hit(event) {
+    if (!this.layout) return null;
+    const box = this.root.getBoundingClientRect();
+    const wx = (event.clientX - box.left) / this.zoom, wy = (event.clientY - box.top) / this.zoom;
+    const placements = this.layout.placements;
+    for (let i = placements.length - 1; i >= 0; --i) {
+      const p = placements[i];
+      if (wx < p.x || wy < p.y || wx >= p.x + p.width || wy >= p.y + p.height || !p.gauge_width) continue;
+      const gx = (wx - p.x) * p.gauge_width / p.width, gy = (wy - p.y) * p.gauge_height / p.height;
+      const gauge = this.layout.gauges[p.gauge];
+      const area = gauge && gauge.areas.find((a) => gx >= a.x && gy >= a.y && gx < a.x + a.width && gy < a.y + a.height);
+      if (area) return { placement: i, gauge: p.gauge, area, tooltip: gauge.tooltip };
+    }
+    return null;
+  }
+
+  hover(event) {
+    const hit = this.hit(event);
+    this.root.style.cursor = hit ? (hit.area.repeats ? 'ns-resize' : 'pointer') : 'default';
+    this.drawOverlay(hit);
+    if (!hit) { this.hoverBox.hidden = true; return; }
+    const events = hit.area.events.map((e) => `${e.name} (${e.event})`).join(', ');
+    this.hoverBox.textContent = [`${hit.gauge} · ${hit.area.name}${hit.area.repeats ? ' · repeats while held' : ''}`,
+      hit.tooltip, events].filter(Boolean).join(' — ');
+    Object.assign(this.hoverBox.style, { left: `${event.clientX + 14}px`, top: `${event.clientY + 14}px` });
+    this.hoverBox.hidden = false;
+  }
+
+  drawOverlay(hover) {
+    this.overlay.replaceChildren();
+    if (!this.layout) return;
+    const z = this.zoom;
+    const outline = (p, a, cls) => {
+      const r = document.createElementNS(SVG, 'rect');
+      const sx = p.width / p.gauge_width, sy = p.height / p.gauge_height;
+      r.setAttribute('x', (p.x + a.x * sx) * z);
+      r.setAttribute('y', (p.y + a.y * sy) * z);
+      r.setAttribute('width', a.width * sx * z);
+      r.setAttribute('height', a.height * sy * z);
+      if (cls) r.setAttribute('class', cls);
+      const title = document.createElementNS(SVG, 'title');
+      title.textContent = `${p.gauge} · ${a.name}`;
+      r.append(title);
+      this.overlay.append(r);
+    };
+    if (this.showAreas)
+      for (const p of this.layout.placements)
+        for (const a of (this.layout.gauges[p.gauge]?.areas ?? [])) if (p.gauge_width) outline(p, a, '');
+    if (hover) outline(this.layout.placements[hover.placement], hover.area, 'hover');
+  }
+
+  down(event) {
+    if (event.button !== 0) return;
+    const hit = this.hit(event);
+    if (!hit) return;
+    event.preventDefault();
+    const target = { gauge: hit.gauge, area: hit.area.index };
+    if (!hit.area.repeats) {
+      call('/api/click', target).catch(this.onError);
+      return;
+    }
+    this.root.setPointerCapture(event.pointerId);
+    this.up();
+    const renew = () => call('/api/press', target).catch(this.onError);
+    renew();
+    this.hold = { target, timer: setInterval(renew, RENEW_MS) };
+  }
+
+  up() {
+    if (!this.hold) return;
+    clearInterval(this.hold.timer);
+    call('/api/release', this.hold.target).catch(this.onError);
+    this.hold = null;
+  }
+
+  // The current picture as a PNG blob, at the window's own size.
+  async snapshot() {
+    const { width, height } = this.layout.window;
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.ceil(width);
+    canvas.height = Math.ceil(height);
+    const ctx = canvas.getContext('2d');
+    const background = new Image();
+    background.src = '/api/background.png';
+    await background.decode();
+    ctx.drawImage(background, 0, 0, width, height);
+    this.layout.placements.forEach((p, i) => {
+      const img = this.images[i];
+      if (img.complete && img.naturalWidth) ctx.drawImage(img, p.x, p.y, p.width, p.height);
+    });
+    return new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+  }
+}

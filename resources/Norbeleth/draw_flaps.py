@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the flap indicator images 0x1300..0x1304 (65x40): legend FLAP,
-the wing section, slat (left) and flap (right) run out to their detents,
-and the position beneath. Run by hand: python3 draw_flaps.py"""
+"""Writes the flap indicator images: legend FLAP, the wing section, slat
+(left) and flap (right) run out to their detents, and the position beneath.
+The four-engine display's 0x1300..0x1304 (65x40, here) and the same
+drawing at the twin-engine display's size, 0x1800..0x1804 (57x35,
+../Ostrade/flap_*.svg). Run by hand: python3 draw_flaps.py"""
+import os
+
 W, H = 65, 40
 GREEN, WHITE = "#80ff00", "#ffffff"
 WING = "M 27 9 L 38 9 L 40 11 L 38 13 L 27 13 L 25 11 Z"
@@ -9,6 +13,9 @@ SLAT = [(20, 14), (16, 16), (12, 18)]            # detents, down to the left
 FLAP = [(45, 14), (49, 16), (53, 18), (57, 20)]  # detents, down to the right
 LABEL = {1: "1", 2: "2", 3: "3", 4: "FULL"}
 NAMES = ["flaps_retracted", "flaps_1", "flaps_2", "flaps_3", "flaps_full"]
+# (folder, file names, first id, width, height)
+SETS = [(".", NAMES, 0x1300, W, H),
+        ("../Ostrade", ["flap_retracted", "flap_1", "flap_2", "flap_3", "flap_full"], 0x1800, 57, 35)]
 
 
 def text(x, y, s, colour, size, anchor="middle"):
@@ -23,10 +30,11 @@ def run_out(x0, y0, x1, y1):
             f'<path d="M {x1 - 2.5} {y1 - 2.5} L {x1 + 2.5} {y1 - 2.5} L {x1} {y1 + 1.5} Z" fill="{GREEN}"/>')
 
 
-def svg(pos):
+def svg(pos, first_id=0x1300, width=W, height=H):
     what = "retracted" if pos == 0 else f"position {LABEL[pos]}"
-    o = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{W}" height="{H}" viewBox="0 0 {W} {H}">',
-         f'<!-- 0x{0x1300 + pos:04x}: flap indicator, {what} (drawn by draw_flaps.py) -->',
+    # a smaller set is the same drawing scaled into its size
+    o = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" viewBox="0 0 {W} {H}">',
+         f'<!-- 0x{first_id + pos:04x}: flap indicator, {what} (drawn by draw_flaps.py) -->',
          # opaque black ground, so that the small lettering keeps its edges
          f'<rect width="{W}" height="{H}" fill="#010101"/>',
          text(32.5, 7, "FLAP", WHITE, 8)]
@@ -47,6 +55,8 @@ def svg(pos):
     return "\n".join(o) + "\n"
 
 
-for i, name in enumerate(NAMES):
-    with open(f"{name}.svg", "w") as f:
-        f.write(svg(i))
+here = os.path.dirname(os.path.abspath(__file__))
+for folder, names, first_id, width, height in SETS:
+    for i, name in enumerate(names):
+        with open(os.path.join(here, folder, f"{name}.svg"), "w") as f:
+            f.write(svg(i, first_id, width, height))

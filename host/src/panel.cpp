@@ -1,6 +1,7 @@
 #include "host/panel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -43,28 +44,36 @@ void GAUGE_CALL svc_bind(MODULE_VAR* record, const char* name) { active_panel->o
 void GAUGE_CALL svc_lookup(MODULE_VAR* record) { active_panel->on_lookup(record); }
 void GAUGE_CALL svc_unregister(const char* name) { active_panel->on_unregister(name); }
 
-// Every source slot of an element, in record order.
-std::vector<MODULE_VAR*> source_slots(ELEMENT_HEADER* e) {
+// Every source slot of an element, in record order (at most three; no heap,
+// as this runs for every element of every frame).
+struct SourceSlots {
+  std::array<MODULE_VAR*, 3> slots{};
+  std::size_t count = 0;
+  MODULE_VAR* const* begin() const { return slots.data(); }
+  MODULE_VAR* const* end() const { return slots.data() + count; }
+};
+
+SourceSlots source_slots(ELEMENT_HEADER* e) {
   switch (e->element_type) {
     case kNeedle:
-      return {&reinterpret_cast<ELEMENT_NEEDLE*>(e)->source_var};
+      return {{&reinterpret_cast<ELEMENT_NEEDLE*>(e)->source_var}, 1};
     case kString: {
       auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
-      return {&s->source_vars[0], &s->source_vars[1], &s->source_vars[2]};
+      return {{&s->source_vars[0], &s->source_vars[1], &s->source_vars[2]}, 3};
     }
     case kSlider: {
       auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
-      return {&s->source_var_x, &s->source_var_y};
+      return {{&s->source_var_x, &s->source_var_y}, 2};
     }
     case kIcon:
-      return {&reinterpret_cast<ELEMENT_ICON*>(e)->source_var};
+      return {{&reinterpret_cast<ELEMENT_ICON*>(e)->source_var}, 1};
     case kMovingImage: {
       auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
-      return {&m->source_var_x, &m->source_var_y};
+      return {{&m->source_var_x, &m->source_var_y}, 2};
     }
     case kSprite: {
       auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
-      return {&s->source_var_x, &s->source_var_y, &s->source_var_0};
+      return {{&s->source_var_x, &s->source_var_y, &s->source_var_0}, 3};
     }
     default:
       return {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gauge_picture.h"
 #include "host/error.h"
 #include "host/input_files.h"
 #include "host/text_layout.h"
@@ -49,6 +51,16 @@ void paint_image(cairo_t* cr, cairo_surface_t* image, double x, double y, UINT32
   set_filter(cr, flags);
   cairo_paint(cr);
 }
+
+// The smallest box holding the pixels added.
+struct BoxGrowth {
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  void add(int x, int y) {
+    left = std::min(left, x), top = std::min(top, y);
+    right = std::max(right, x), bottom = std::max(bottom, y);
+  }
+  PixelBox box() const { return right < 0 ? PixelBox{} : PixelBox{left, top, right - left + 1, bottom - top + 1}; }
+};
 
 bool finite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
@@ -125,7 +137,51 @@ void through_window(cairo_t* cr, const ImageSet& images, std::int32_t window, PI
   paint_image(cr, images.window_marks(window), at.x, at.y, flags);
 }
 
-void draw_moving_image(cairo_t* cr, const ElementState& s, const ImageSet& images) {
+// Clips to a box of gauge pixels widened to whole device pixels, so that the
+// crop never cuts into an antialiased or filtered edge.
+void clip_to_device_box(cairo_t* cr, double x, double y, double w, double h) {
+  double x0 = x, y0 = y, x1 = x + w, y1 = y + h, x2 = x, y2 = y + h, x3 = x + w, y3 = y;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  cairo_user_to_device(cr, &x2, &y2);
+  cairo_user_to_device(cr, &x3, &y3);
+  const double left = std::floor(std::min({x0, x1, x2, x3})), top = std::floor(std::min({y0, y1, y2, y3}));
+  const double right = std::ceil(std::max({x0, x1, x2, x3})), bottom = std::ceil(std::max({y0, y1, y2, y3}));
+  cairo_matrix_t user;
+  cairo_get_matrix(cr, &user);
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &user);
+}
+
+// One pass: the source already set (with its own transform) is composited
+// through the window's near-black area, cropped to where that area lies;
+// then the window's marks, cropped to where they lie.
+void through_window_fast(cairo_t* cr, const ImageSet& images, std::int32_t window, PIXPOINT at, UINT32 flags) {
+  constexpr int kFilterMargin = 2;  // source pixels a filtered edge can reach beyond the box
+  cairo_save(cr);
+  if (cairo_surface_t* mask = images.window_mask(window)) {
+    const PixelBox box = images.window_box(window);
+    if (box.width > 0) {
+      clip_to_device_box(cr, at.x + box.x - kFilterMargin, at.y + box.y - kFilterMargin,
+                         box.width + 2 * kFilterMargin, box.height + 2 * kFilterMargin);
+      cairo_mask_surface(cr, mask, at.x, at.y);
+    }
+  } else {
+    cairo_paint(cr);
+  }
+  cairo_restore(cr);
+  const PixelBox marks = images.marks_box(window);
+  if (marks.width == 0) return;
+  cairo_save(cr);
+  clip_to_device_box(cr, at.x + marks.x - kFilterMargin, at.y + marks.y - kFilterMargin,
+                     marks.width + 2 * kFilterMargin, marks.height + 2 * kFilterMargin);
+  paint_image(cr, images.window_marks(window), at.x, at.y, flags);
+  cairo_restore(cr);
+}
+
+void draw_moving_image(cairo_t* cr, const ElementState& s, const ImageSet& images, const RenderOptions& options) {
   auto* e = reinterpret_cast<const ELEMENT_MOVING_IMAGE*>(s.element);
   const Bitmap* strip = images.bitmap(e->header.resource_id);
   const Bitmap* window = images.bitmap(e->header.resource_id + 1);
@@ -138,36 +194,59 @@ void draw_moving_image(cairo_t* cr, const ElementState& s, const ImageSet& image
   cairo_save(cr);
   cairo_rectangle(cr, at.x, at.y, window_w, window_h);
   cairo_clip(cr);
-  through_window(cr, images, e->header.resource_id + 1, at, e->header.image_flags, [&] {
-    paint_image(cr, images.surface(e->header.resource_id), at.x + dx, at.y + dy, e->header.image_flags);
-  });
+  if (options.mode == DrawMode::fast) {
+    cairo_set_source_surface(cr, images.surface(e->header.resource_id), at.x + dx, at.y + dy);
+    set_filter(cr, e->header.image_flags);
+    through_window_fast(cr, images, e->header.resource_id + 1, at, e->header.image_flags);
+  } else {
+    through_window(cr, images, e->header.resource_id + 1, at, e->header.image_flags, [&] {
+      paint_image(cr, images.surface(e->header.resource_id), at.x + dx, at.y + dy, e->header.image_flags);
+    });
+  }
   cairo_restore(cr);
 }
 
-void draw_sprite(cairo_t* cr, const ElementState& s, const ImageSet& images) {
+// The results move the texture's sampling point, so the picture moves and
+// turns the other way: the centre goes up for a positive y shift and the
+// picture turns counter-clockwise for a positive turn.
+void place_texture(cairo_t* cr, const ELEMENT_SPRITE* e, const ElementState& s) {
+  const PIXPOINT at = e->header.position;
+  const PIXPOINT centre = e->header.offset;
+  cairo_translate(cr, at.x + centre.x, at.y + centre.y);
+  cairo_rotate(cr, -radians(s.rotation * e->scale_0));
+  cairo_translate(cr, -s.x * e->scale_x - centre.x, -s.y * e->scale_y - centre.y);
+}
+
+void draw_sprite(cairo_t* cr, const ElementState& s, const ImageSet& images, const RenderOptions& options) {
   auto* e = reinterpret_cast<const ELEMENT_SPRITE*>(s.element);
   cairo_surface_t* texture = images.surface(e->header.resource_id);
   if (!texture || !finite({s.x, s.y, s.rotation})) return;
-  const PIXPOINT at = e->header.position;
-  const PIXPOINT centre = e->header.offset;
+  const std::int32_t window = e->header.resource_id + 1;
   cairo_save(cr);
-  through_window(cr, images, e->header.resource_id + 1, at, e->header.image_flags, [&] {
-    cairo_save(cr);
-    // The results move the texture's sampling point, so the picture moves
-    // and turns the other way: the centre goes up for a positive y shift and
-    // the picture turns counter-clockwise for a positive turn.
-    cairo_translate(cr, at.x + centre.x, at.y + centre.y);
-    cairo_rotate(cr, -radians(s.rotation * e->scale_0));
-    cairo_translate(cr, -s.x * e->scale_x - centre.x, -s.y * e->scale_y - centre.y);
+  if (options.mode == DrawMode::fast) {
+    // The source keeps the texture's transform; the mask is placed in gauge space.
+    cairo_matrix_t gauge_space;
+    cairo_get_matrix(cr, &gauge_space);
+    place_texture(cr, e, s);
     cairo_set_source_surface(cr, texture, 0, 0);
     set_filter(cr, e->header.image_flags);
-    cairo_paint(cr);
-    cairo_restore(cr);
-  });
+    cairo_set_matrix(cr, &gauge_space);
+    through_window_fast(cr, images, window, e->header.position, e->header.image_flags);
+  } else {
+    through_window(cr, images, window, e->header.position, e->header.image_flags, [&] {
+      cairo_save(cr);
+      place_texture(cr, e, s);
+      cairo_set_source_surface(cr, texture, 0, 0);
+      set_filter(cr, e->header.image_flags);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    });
+  }
   cairo_restore(cr);
 }
 
-void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images, const TextRect& gauge) {
+void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images, const TextRect& gauge,
+                  const RenderOptions& options) {
   const ELEMENT_HEADER* h = s.element;
   switch (h->element_type) {
     case kStaticImage:
@@ -190,10 +269,10 @@ void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images, co
       draw_icon(cr, s, images);
       break;
     case kMovingImage:
-      draw_moving_image(cr, s, images);
+      draw_moving_image(cr, s, images, options);
       break;
     case kSprite:
-      draw_sprite(cr, s, images);
+      draw_sprite(cr, s, images, options);
       break;
     default:
       break;
@@ -204,6 +283,7 @@ void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images, co
 
 struct ImageSet::Derived {
   std::map<std::int32_t, cairo_surface_t*> surfaces, masks, marks;
+  std::map<std::int32_t, std::pair<PixelBox, PixelBox>> boxes;  // window, marks
   std::map<std::pair<std::int32_t, std::pair<int, int>>, double> rest_angles;
   TextLayouts text_layouts;
   ~Derived() {
@@ -223,19 +303,23 @@ ImageSet::ImageSet(std::map<std::uint32_t, Bitmap> bitmaps)
     cairo_surface_flush(mask);
     auto* mask_data = cairo_image_surface_get_data(mask);
     const int stride = cairo_image_surface_get_stride(mask);
-    bool any_window = false;
+    BoxGrowth window_box, marks_box;
     for (int y = 0; y < b.height; ++y)
       for (int x = 0; x < b.width; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * b.width + x;
         const bool window = b.argb[i] == kNearBlack;
         mask_data[y * stride + x] = window ? 255 : 0;
-        if (window) marks[i] = 0;
-        any_window |= window;
+        if (window) {
+          marks[i] = 0;
+          window_box.add(x, y);
+        } else if (b.argb[i] >> 24) {
+          marks_box.add(x, y);
+        }
       }
     cairo_surface_mark_dirty(mask);
     derived_->masks[key] = mask;
     derived_->marks[key] = surface_from_pixels(b.width, b.height, marks);
-    (void)any_window;
+    derived_->boxes[key] = {window_box.box(), marks_box.box()};
   }
 }
 
@@ -254,6 +338,14 @@ cairo_surface_t* ImageSet::surface(std::int32_t id) const {
 cairo_surface_t* ImageSet::window_mask(std::int32_t id) const {
   auto it = derived_->masks.find(id);
   return it == derived_->masks.end() ? nullptr : it->second;
+}
+PixelBox ImageSet::window_box(std::int32_t id) const {
+  auto it = derived_->boxes.find(id);
+  return it == derived_->boxes.end() ? PixelBox{} : it->second.first;
+}
+PixelBox ImageSet::marks_box(std::int32_t id) const {
+  auto it = derived_->boxes.find(id);
+  return it == derived_->boxes.end() ? PixelBox{} : it->second.second;
 }
 cairo_surface_t* ImageSet::window_marks(std::int32_t id) const {
   auto it = derived_->marks.find(id);
@@ -369,17 +461,18 @@ void paint_panel_colour(cairo_t* cr, const RenderOptions& options) {
 }
 
 void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,
-                   const RenderOptions& options) {
+                   const RenderOptions& options, std::size_t from, std::size_t to) {
   const TextRect gauge = gauge_rect(elements, images);
-  for (const ElementState& s : elements) {
+  for (std::size_t i = from; i < std::min(to, elements.size()); ++i) {
+    const ElementState& s = elements[i];
     if (!s.element || s.hidden() || !s.evaluated) continue;
     const bool lit = (s.element->image_flags & (kImageLuminous | kImageBright)) != 0;
     if (!options.night || lit) {
-      draw_element(cr, s, images, gauge);
+      draw_element(cr, s, images, gauge, options);
       continue;
     }
     cairo_push_group(cr);
-    draw_element(cr, s, images, gauge);
+    draw_element(cr, s, images, gauge, options);
     cairo_pattern_t* drawn = cairo_pop_group(cr);
     cairo_set_source(cr, drawn);
     cairo_paint(cr);
@@ -389,7 +482,12 @@ void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const Im
   }
 }
 
-Renderer::Renderer() { load_font_mapping(); }
+struct Renderer::Pictures {
+  std::map<std::uint64_t, std::vector<std::unique_ptr<GaugePicture>>> by_gauge;  // by load serial
+  std::map<std::uint64_t, std::uint64_t> generations;
+};
+
+Renderer::Renderer() : pictures_(std::make_unique<Pictures>()) { load_font_mapping(); }
 Renderer::~Renderer() = default;
 
 const ImageSet& Renderer::images(const LoadedGauge& gauge) {
@@ -410,9 +508,54 @@ std::pair<int, int> Renderer::gauge_size(const LoadedGauge& gauge) {
   return {background->width, background->height};
 }
 
+std::uint64_t Renderer::picture_generation(const LoadedGauge& gauge) const {
+  auto it = pictures_->generations.find(gauge.serial());
+  return it == pictures_->generations.end() ? 0 : it->second;
+}
+
+GaugePicture* Renderer::picture(cairo_t* cr, const LoadedGauge& gauge, double x, double y, double width,
+                                double height, const RenderOptions& options) {
+  const auto [w, h] = gauge_size(gauge);
+  DevicePlacement place;
+  if (!device_placement(cr, x, y, width, height, w, h, place)) return nullptr;
+  ++draws_;
+  // Places not drawn for a while (a gauge unloaded, a window resized) are let go.
+  constexpr std::size_t kPlacesKept = 8;
+  constexpr long kUnusedDraws = 4096;
+  if (pictures_->by_gauge.size() > 64)
+    std::erase_if(pictures_->by_gauge, [&](const auto& entry) {
+      return std::all_of(entry.second.begin(), entry.second.end(),
+                         [&](const auto& p) { return p->last_used < draws_ - kUnusedDraws; });
+    });
+  auto& kept = pictures_->by_gauge[gauge.serial()];
+  auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& p) { return p->matches(place, options); });
+  if (found == kept.end()) {
+    if (kept.size() >= kPlacesKept)
+      kept.erase(std::min_element(kept.begin(), kept.end(),
+                                  [](const auto& a, const auto& b) { return a->last_used < b->last_used; }));
+    kept.push_back(std::make_unique<GaugePicture>(place, gauge.elements(), options));
+    found = kept.end() - 1;
+  }
+  GaugePicture& picture = **found;
+  picture.last_used = draws_;
+  if (picture.update(gauge.elements(), images(gauge))) ++pictures_->generations[gauge.serial()];
+  return &picture;
+}
+
 void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, double width, double height,
                     const RenderOptions& options) {
   const auto [w, h] = gauge_size(gauge);
+  // An overlay is drawn afresh each time, so such drawing is not kept.
+  if (options.mode == DrawMode::fast && !options.overlay && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
+    if (GaugePicture* kept = picture(cr, gauge, x, y, width, height, options)) {
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_set_source_surface(cr, kept->surface(), kept->placement().left, kept->placement().top);
+      cairo_paint(cr);
+      cairo_restore(cr);
+      return;
+    }
+  }
   cairo_save(cr);
   cairo_translate(cr, x, y);
   cairo_scale(cr, width / w, height / h);

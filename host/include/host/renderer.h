@@ -51,10 +51,22 @@
 
 namespace host {
 
+// fast: each sprite and moving image composited in one pass, cropped to
+// what its window shows, and pictures kept between frames (Renderer).
+// reference: the plain way, through intermediate groups, nothing kept; the
+// fast drawing is checked against it.
+enum class DrawMode { fast, reference };
+
 struct RenderOptions {
   bool night = false;
   // Drawn over each gauge, in the gauge's pixel space (e.g. its mouse areas).
   std::function<void(cairo_t*, const LoadedGauge&)> overlay;
+  DrawMode mode = DrawMode::fast;
+};
+
+// A box of bitmap pixels; empty when width is 0.
+struct PixelBox {
+  int x = 0, y = 0, width = 0, height = 0;
 };
 
 // The bitmaps of one module, with what drawing derives from them (cairo
@@ -70,6 +82,8 @@ class ImageSet {
   cairo_surface_t* surface(std::int32_t id) const;      // nullptr when absent
   cairo_surface_t* window_mask(std::int32_t id) const;  // A8: where the window is (1,1,1)
   cairo_surface_t* window_marks(std::int32_t id) const; // the window's other opaque pixels
+  PixelBox window_box(std::int32_t id) const;            // where the near-black area lies
+  PixelBox marks_box(std::int32_t id) const;             // where the marks lie
   // Direction (degrees, screen coordinates) of a needle bitmap's longest arm from `pivot`.
   double needle_rest_angle(std::int32_t id, gauge::PIXPOINT pivot) const;
   // Where the module's strings are drawn (host/text_layout.h), kept with its bitmaps.
@@ -96,9 +110,13 @@ double moving_image_offset(double value, double start, double end, int strip_len
 void dim_at_night(cairo_t* cr, const RenderOptions& options);
 void paint_panel_colour(cairo_t* cr, const RenderOptions& options);
 
-// Draws elements in chain order in the gauge's pixel space.
+// Draws the gauge's elements [from, to) in chain order in its pixel space
+// (the whole chain gives the gauge's frame, so a part draws as in the whole).
 void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,
-                   const RenderOptions& options);
+                   const RenderOptions& options, std::size_t from = 0, std::size_t to = SIZE_MAX);
+
+class GaugePicture;
+struct DevicePlacement;
 
 class Renderer {
  public:
@@ -107,14 +125,26 @@ class Renderer {
 
   // The gauge's own pixel size: that of its background bitmap.
   std::pair<int, int> gauge_size(const LoadedGauge& gauge);
-  // Draws the gauge with its pixel space mapped onto the box.
+  // Draws the gauge with its pixel space mapped onto the box. In fast mode
+  // the gauge's picture at that place is kept and drawn again only when
+  // one of its elements shows something else.
   void draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, double width, double height,
             const RenderOptions& options = {});
   // The module's bitmaps, read once per load.
   const ImageSet& images(const LoadedGauge& gauge);
+  // Goes up each time a kept picture of this gauge is drawn anew; stays the
+  // same while the gauge shows the same (0 before its first drawing).
+  std::uint64_t picture_generation(const LoadedGauge& gauge) const;
+  // The kept picture of the gauge at a device place, brought up to date;
+  // nullptr when the place cannot be kept (a turned transform).
+  GaugePicture* picture(cairo_t* cr, const LoadedGauge& gauge, double x, double y, double width, double height,
+                        const RenderOptions& options);
 
  private:
   std::map<std::uint64_t, std::unique_ptr<ImageSet>> images_;  // by load serial
+  struct Pictures;
+  std::unique_ptr<Pictures> pictures_;
+  long draws_ = 0;
 };
 
 // The bytes of a PNG file of the surface (written by host::OutputFolder).

@@ -1,0 +1,211 @@
+// The fast drawing (one-pass windows, kept pictures and static layers)
+// against the reference drawing, rendered in the same run: every gauge, at
+// several states one after another (so kept pictures are reused and redrawn),
+// at full and half scale, by day and by night.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/panel.h"
+#include "host/renderer.h"
+
+namespace {
+
+const std::vector<std::string> kGauges = {
+    "Brimlow", "Caddervin", "Dunmarel", "Eskavon", "Fallowtine", "Gorsemere", "Halvenor",
+    "Ilvarett", "Jessamund", "Kestrovel", "Lorrimack", "Marrowick", "Norbeleth", "Orlenbay",
+    "Ostrade", "Pellavine", "Quennaby", "Rastovel", "Sellamoor", "Tovarine"};
+
+struct FlightState {
+  const char* label;
+  std::map<std::uint32_t, double> numbers;
+};
+
+// In order: each state changes some elements of the one before.
+const std::vector<FlightState> kStates = {
+    {"at rest", {}},
+    {"cruise", {{74, 12000}, {61, 250}, {78, -5}, {80, 15}, {81, 123}, {107, 140}, {854, 100}, {626, 88},
+                {645, 87}, {567, 600}, {328, 4096}, {39, 30}, {59, 200}, {550, 90}}},
+    {"turning approach", {{74, 2500}, {61, 160}, {78, 3}, {80, -28}, {81, 266}, {614, 700}, {40, 60}, {41, -40},
+                          {849, 0.4}, {850, 0.3}, {112, 1}, {328, 12288}, {331, 16384}, {323, 1}, {343, 20},
+                          {344, 250}, {832, 80}, {556, -12}}},
+    {"cruise again", {{74, 12000}, {61, 250}, {78, -5}, {80, 15}, {81, 123}, {614, 0}, {40, 0}, {41, 0},
+                      {112, 0}, {328, 4096}, {331, 0}, {323, 0}}},
+};
+
+struct Picture {
+  cairo_surface_t* surface;
+  cairo_t* cr;
+  Picture(int w, int h) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {
+    cairo_set_source_rgb(cr, 0.16, 0.17, 0.19);
+    cairo_paint(cr);
+  }
+  ~Picture() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  unsigned channel(int x, int y, int c) const {
+    const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return (reinterpret_cast<const std::uint32_t*>(row)[x] >> (8 * c)) & 0xFF;
+  }
+};
+
+// Pixels whose 3x3 neighbourhood in the reference spans more than this in
+// some channel lie on an antialiased or filtered edge of the artwork.
+constexpr unsigned kEdgeSpan = 96;
+constexpr unsigned kTolerance = 4;
+
+// Pixels that the border of a clipped box passes through (the gauge, each
+// moving image's window, each text box): partly covered, so antialiased.
+class BoxEdges {
+ public:
+  BoxEdges(int w, int h) : w_(w), h_(h), edge_(static_cast<std::size_t>(w) * h, false) {}
+  void add(double left, double top, double right, double bottom) {
+    mark_columns(left, top, bottom);
+    mark_columns(right, top, bottom);
+    mark_rows(top, left, right);
+    mark_rows(bottom, left, right);
+  }
+  bool operator()(int x, int y) const { return edge_[static_cast<std::size_t>(y) * w_ + x]; }
+
+ private:
+  void mark(int x, int y) {
+    if (x >= 0 && y >= 0 && x < w_ && y < h_) edge_[static_cast<std::size_t>(y) * w_ + x] = true;
+  }
+  void mark_columns(double at, double from, double to) {
+    for (int y = static_cast<int>(from) - 1; y <= static_cast<int>(to) + 1; ++y)
+      for (int x = static_cast<int>(at) - 1; x <= static_cast<int>(at) + 1; ++x) mark(x, y);
+  }
+  void mark_rows(double at, double from, double to) {
+    for (int x = static_cast<int>(from) - 1; x <= static_cast<int>(to) + 1; ++x)
+      for (int y = static_cast<int>(at) - 1; y <= static_cast<int>(at) + 1; ++y) mark(x, y);
+  }
+  int w_, h_;
+  std::vector<bool> edge_;
+};
+
+BoxEdges box_edges(host::Renderer& renderer, const host::LoadedGauge& gauge, double offset, double scale, int w,
+                   int h) {
+  BoxEdges edges(w, h);
+  const auto [gw, gh] = renderer.gauge_size(gauge);
+  auto add = [&](double x, double y, double bw, double bh) {
+    edges.add(offset + x * scale, offset + y * scale, offset + (x + bw) * scale, offset + (y + bh) * scale);
+  };
+  add(0, 0, gw, gh);
+  for (const host::ElementState& s : gauge.elements()) {
+    const gauge::ELEMENT_HEADER* e = s.element;
+    if (e->element_type == gauge::kString) {
+      auto* text = reinterpret_cast<const gauge::ELEMENT_STRING*>(e);
+      add(e->position.x, e->position.y, text->box_width, text->box_height);
+    } else if (e->element_type == gauge::kMovingImage) {
+      if (const host::Bitmap* window = renderer.images(gauge).bitmap(e->resource_id + 1))
+        add(e->position.x, e->position.y, window->width, window->height);
+    }
+  }
+  return edges;
+}
+
+bool on_edge(const Picture& p, int x, int y, int w, int h) {
+  for (int c = 0; c < 4; ++c) {
+    unsigned low = 255, high = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = std::clamp(x + dx, 0, w - 1), ny = std::clamp(y + dy, 0, h - 1);
+        low = std::min(low, p.channel(nx, ny, c));
+        high = std::max(high, p.channel(nx, ny, c));
+      }
+    if (high - low > kEdgeSpan) return true;
+  }
+  return false;
+}
+
+// The number of pixels away from edges that differ by more than the tolerance.
+int differing_pixels(const Picture& fast, const Picture& reference, const BoxEdges& boxes, int w, int h,
+                     unsigned& largest) {
+  cairo_surface_flush(fast.surface);
+  cairo_surface_flush(reference.surface);
+  int count = 0;
+  largest = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const unsigned a = fast.channel(x, y, c), b = reference.channel(x, y, c);
+        const unsigned d = a > b ? a - b : b - a;
+        if (d <= kTolerance || boxes(x, y) || on_edge(reference, x, y, w, h)) continue;
+        largest = std::max(largest, d);
+        ++count;
+        break;
+      }
+  return count;
+}
+
+class FastDrawing : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    panel_ = std::make_unique<host::Panel>(host::PanelOptions{.modules_dir = GAUGE_MODULES_DIR});
+    for (const auto& g : kGauges) panel_->load(g);
+  }
+  static void TearDownTestSuite() { panel_.reset(); }
+  static std::unique_ptr<host::Panel> panel_;
+};
+std::unique_ptr<host::Panel> FastDrawing::panel_;
+
+TEST_F(FastDrawing, MatchesTheReferenceForEveryGaugeAtSeveralStates) {
+  host::Renderer fast_renderer, reference_renderer;
+  struct Way {
+    double scale, offset;
+    bool night;
+  };
+  // Half scale at a fractional offset puts the gauge off the pixel grid.
+  const std::vector<Way> ways = {{1.0, 0.0, false}, {0.5, 3.25, false}, {1.0, 0.0, true}};
+  for (const FlightState& state : kStates) {
+    for (const auto& [token, value] : state.numbers) panel_->sim().set_number(token, value);
+    panel_->frames(2);
+    for (const auto& name : kGauges) {
+      const host::LoadedGauge& gauge = panel_->gauge(name);
+      const auto [gw, gh] = fast_renderer.gauge_size(gauge);
+      for (const Way& way : ways) {
+        const int w = static_cast<int>(gw * way.scale + 8), h = static_cast<int>(gh * way.scale + 8);
+        Picture fast(w, h), reference(w, h);
+        host::RenderOptions options{.night = way.night};
+        fast_renderer.draw(fast.cr, gauge, way.offset, way.offset, gw * way.scale, gh * way.scale, options);
+        options.mode = host::DrawMode::reference;
+        reference_renderer.draw(reference.cr, gauge, way.offset, way.offset, gw * way.scale, gh * way.scale, options);
+        unsigned largest = 0;
+        const BoxEdges boxes = box_edges(fast_renderer, gauge, way.offset, way.scale, w, h);
+        EXPECT_EQ(differing_pixels(fast, reference, boxes, w, h, largest), 0)
+            << name << " " << state.label << " scale " << way.scale << (way.night ? " night" : "")
+            << ": largest difference " << largest;
+      }
+    }
+  }
+}
+
+TEST_F(FastDrawing, PictureGenerationMovesOnlyWhenTheGaugeShowsSomethingElse) {
+  host::Renderer renderer;
+  const host::LoadedGauge& gauge = panel_->gauge("Orlenbay");
+  const auto [w, h] = renderer.gauge_size(gauge);
+  Picture out(w, h);
+  EXPECT_EQ(renderer.picture_generation(gauge), 0u);
+  panel_->sim().set_number(80, 10);
+  panel_->frames(1);
+  renderer.draw(out.cr, gauge, 0, 0, w, h);
+  const auto first = renderer.picture_generation(gauge);
+  EXPECT_GT(first, 0u);
+  panel_->frames(1);
+  renderer.draw(out.cr, gauge, 0, 0, w, h);
+  EXPECT_EQ(renderer.picture_generation(gauge), first) << "nothing changed";
+  panel_->sim().set_number(80, 11);
+  panel_->frames(1);
+  renderer.draw(out.cr, gauge, 0, 0, w, h);
+  EXPECT_GT(renderer.picture_generation(gauge), first) << "the bank changed";
+}
+
+}  // namespace

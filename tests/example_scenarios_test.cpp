@@ -98,10 +98,14 @@ class ExampleScenario : public testing::Test {
     return !animated || head.find("acTL") != std::string::npos;
   }
 
-  void expect_pictures() const {
+  // The ILS approach records its animation without frame files.
+  void expect_pictures(bool frame_files = true) const {
     const fs::path out = dir_ / "out" / name_;
     EXPECT_TRUE(is_png(out / "final.png", false)) << out / "final.png";
-    EXPECT_TRUE(is_png(out / "frames" / "frame_00000.png", false));
+    if (frame_files)
+      EXPECT_TRUE(is_png(out / "frames" / "frame_00000.png", false));
+    else
+      EXPECT_FALSE(fs::exists(out / "frames" / "frame_00000.png"));
     EXPECT_TRUE(is_png(out / "frames" / "animation.png", true)) << "no animated PNG in " << out / "frames";
   }
 
@@ -246,7 +250,7 @@ TEST_F(ExampleScenario, IlsApproachCapturesLocalizerAndGlideSlopeThenLand) {
   EXPECT_FALSE(shown(flare, "Halvenor", "CAT3"));
   EXPECT_FALSE(element(flare, "Halvenor", kPfdDhAmber)["hidden"].get<bool>()) << "below the decision height";
   EXPECT_TRUE(element(flare, "Halvenor", kPfdDhWhite)["hidden"].get<bool>());
-  expect_pictures();
+  expect_pictures(/*frame_files=*/false);
 }
 
 }  // namespace

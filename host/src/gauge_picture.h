@@ -43,6 +43,7 @@ class GaugePicture {
     return place == place_ && options.night == options_.night;
   }
   long last_used = 0;
+  std::uint64_t scenes = 0;  // tags of the scenes it was drawn in
 
  private:
   // What an element showed when the picture was drawn.

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "host/animation.h"
 #include "host/error.h"
+#include "host/input_files.h"
 #include "host/renderer.h"
 #include "host/scenario.h"
 
@@ -100,13 +102,22 @@ Step parse_render(const SharedRenderer& renderer, const json& arg, const std::st
               });
 }
 
-// From this step on, every K-th frame is drawn to <dir>/frame_NNNNN.png; at
-// the end of the run the frames are joined into an animated PNG.
+// What a record step keeps through the run.
+struct Recording {
+  std::unique_ptr<ScenePicture> picture;
+  ScenePicture::Draw draw;
+  std::unique_ptr<AnimationEncoder> animation;
+  std::size_t frames = 0;
+};
+
+// From this step on, every K-th frame is drawn (kept in memory and, unless
+// "frame_files" is false, written as <dir>/frame_NNNNN.png); at the end of
+// the run the frames are joined into an animated PNG.
 Step parse_record(const SharedRenderer& renderer, const json& arg, const std::string& where) {
   const std::string what = where + " (record)";
   if (!arg.is_object() || !arg.contains("dir") || !arg["dir"].is_string())
     throw Error(what + " takes {\"dir\": \"frames/\", \"every\": K}");
-  require_fields(arg, {"dir", "every", "animation", "night", "scale"}, what);
+  require_fields(arg, {"dir", "every", "animation", "night", "scale", "frame_files"}, what);
   int every = 1;
   if (arg.contains("every")) {
     const auto& e = arg["every"];
@@ -123,6 +134,11 @@ Step parse_record(const SharedRenderer& renderer, const json& arg, const std::st
   if (animation.lexically_normal().parent_path() == dir.lexically_normal() &&
       animation.filename().string().starts_with("frame_"))
     throw Error(what + ": the animation would replace one of the recording's frames; name it otherwise");
+  bool frame_files = true;
+  if (arg.contains("frame_files")) {
+    if (!arg["frame_files"].is_boolean()) throw Error(what + ": \"frame_files\" takes true or false");
+    frame_files = arg["frame_files"].get<bool>();
+  }
   const RenderOptions options = read_options(arg, what);
   const double scale = read_scale(arg, what);
   const auto frame_name = [dir](std::size_t n) {
@@ -131,25 +147,41 @@ Step parse_record(const SharedRenderer& renderer, const json& arg, const std::st
     return dir / name;
   };
   const auto run = [=](ScenarioContext& c) {
-    auto frames = std::make_shared<std::vector<std::filesystem::path>>();
+    auto recording = std::make_shared<Recording>();
     const long start = c.panel.frame_count();
     c.panel.add_frame_observer([=, &c](long frame) {
       if ((frame - start) % every != 0) return;
-      const auto file = frame_name(frames->size());
       try {
-        render_to(renderer_of(renderer), c, scale, options, file);
+        Renderer& r = renderer_of(renderer);
+        if (!recording->picture) {
+          recording->picture = std::make_unique<ScenePicture>(r);
+          recording->draw = [&r, &c, scale, options](cairo_t* cr) {
+            cairo_scale(cr, scale, scale);
+            if (c.window)
+              draw_window(cr, r, c.panel, *c.window, options);
+            else
+              draw_panel_strip(cr, r, c.panel, options);
+          };
+        }
+        const auto [w, h] = c.window ? window_size(r, c.panel, *c.window) : panel_strip_size(r, c.panel);
+        check_picture_size(w * scale, h * scale, "the recording");
+        const int width = static_cast<int>(std::ceil(w * scale)), height = static_cast<int>(std::ceil(h * scale));
+        cairo_surface_t* picture = recording->picture->update(c.panel, width, height, options, recording->draw);
+        if (!recording->animation)
+          recording->animation = std::make_unique<AnimationEncoder>(width, height, every * kSecondsPerFrame);
+        recording->animation->add_frame(cairo_image_surface_get_data(picture), width, height,
+                                        cairo_image_surface_get_stride(picture));
+        if (frame_files) c.output.write(frame_name(recording->frames), png_bytes(picture));
+        ++recording->frames;
       } catch (const Error& e) {
         throw Error("the recording of " + where + ": " + e.what());
       }
-      frames->push_back(file);
     });
     c.at_end.push_back([=, &c] {
-      if (frames->empty()) return;
+      if (!recording->animation) return;
       // Frames already written stay whatever happens to the animation.
       try {
-        std::vector<std::filesystem::path> files;
-        for (const auto& f : *frames) files.push_back(c.output.root() / f);
-        c.output.write(animation, animated_png(files, every * kSecondsPerFrame));
+        c.output.write(animation, recording->animation->png());
       } catch (const Error& e) {
         throw Error(what + ": " + e.what());
       }

@@ -281,46 +281,31 @@ void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images, co
 
 }  // namespace
 
+// What a window bitmap (the second image of a moving image or sprite) is
+// split into; made when first drawn.
+struct ImageSet::Window {
+  cairo_surface_t* mask = nullptr;   // A8: where the window is (1,1,1)
+  cairo_surface_t* marks = nullptr;  // the other opaque pixels
+  PixelBox window_box, marks_box;
+};
+
 struct ImageSet::Derived {
-  std::map<std::int32_t, cairo_surface_t*> surfaces, masks, marks;
-  std::map<std::int32_t, std::pair<PixelBox, PixelBox>> boxes;  // window, marks
+  std::map<std::int32_t, cairo_surface_t*> surfaces;
+  std::map<std::int32_t, Window> windows;
   std::map<std::pair<std::int32_t, std::pair<int, int>>, double> rest_angles;
   TextLayouts text_layouts;
   ~Derived() {
-    for (auto* m : {&surfaces, &masks, &marks})
-      for (auto& [id, s] : *m)
+    for (auto& [id, s] : surfaces) cairo_surface_destroy(s);
+    for (auto& [id, w] : windows)
+      for (cairo_surface_t* s : {w.mask, w.marks})
         if (s) cairo_surface_destroy(s);
   }
 };
 
 ImageSet::ImageSet(std::map<std::uint32_t, Bitmap> bitmaps)
     : bitmaps_(std::move(bitmaps)), derived_(std::make_unique<Derived>()) {
-  for (const auto& [id, b] : bitmaps_) {
-    const auto key = static_cast<std::int32_t>(id);
-    derived_->surfaces[key] = surface_from_pixels(b.width, b.height, b.argb);
-    std::vector<std::uint32_t> marks(b.argb);
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, b.width, b.height);
-    cairo_surface_flush(mask);
-    auto* mask_data = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
-    BoxGrowth window_box, marks_box;
-    for (int y = 0; y < b.height; ++y)
-      for (int x = 0; x < b.width; ++x) {
-        const std::size_t i = static_cast<std::size_t>(y) * b.width + x;
-        const bool window = b.argb[i] == kNearBlack;
-        mask_data[y * stride + x] = window ? 255 : 0;
-        if (window) {
-          marks[i] = 0;
-          window_box.add(x, y);
-        } else if (b.argb[i] >> 24) {
-          marks_box.add(x, y);
-        }
-      }
-    cairo_surface_mark_dirty(mask);
-    derived_->masks[key] = mask;
-    derived_->marks[key] = surface_from_pixels(b.width, b.height, marks);
-    derived_->boxes[key] = {window_box.box(), marks_box.box()};
-  }
+  for (const auto& [id, b] : bitmaps_)
+    derived_->surfaces[static_cast<std::int32_t>(id)] = surface_from_pixels(b.width, b.height, b.argb);
 }
 
 ImageSet::~ImageSet() = default;
@@ -335,24 +320,42 @@ cairo_surface_t* ImageSet::surface(std::int32_t id) const {
   auto it = derived_->surfaces.find(id);
   return it == derived_->surfaces.end() ? nullptr : it->second;
 }
-cairo_surface_t* ImageSet::window_mask(std::int32_t id) const {
-  auto it = derived_->masks.find(id);
-  return it == derived_->masks.end() ? nullptr : it->second;
-}
-PixelBox ImageSet::window_box(std::int32_t id) const {
-  auto it = derived_->boxes.find(id);
-  return it == derived_->boxes.end() ? PixelBox{} : it->second.first;
-}
-PixelBox ImageSet::marks_box(std::int32_t id) const {
-  auto it = derived_->boxes.find(id);
-  return it == derived_->boxes.end() ? PixelBox{} : it->second.second;
-}
-cairo_surface_t* ImageSet::window_marks(std::int32_t id) const {
-  auto it = derived_->marks.find(id);
-  return it == derived_->marks.end() ? nullptr : it->second;
+
+const ImageSet::Window& ImageSet::window(std::int32_t id) const {
+  auto [it, made] = derived_->windows.try_emplace(id);
+  Window& w = it->second;
+  const Bitmap* b = bitmap(id);
+  if (!made || !b) return w;
+  std::vector<std::uint32_t> marks(b->argb);
+  w.mask = cairo_image_surface_create(CAIRO_FORMAT_A8, b->width, b->height);
+  cairo_surface_flush(w.mask);
+  auto* mask_data = cairo_image_surface_get_data(w.mask);
+  const int stride = cairo_image_surface_get_stride(w.mask);
+  BoxGrowth window_box, marks_box;
+  for (int y = 0; y < b->height; ++y)
+    for (int x = 0; x < b->width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * b->width + x;
+      const bool window = b->argb[i] == kNearBlack;
+      mask_data[y * stride + x] = window ? 255 : 0;
+      if (window) {
+        marks[i] = 0;
+        window_box.add(x, y);
+      } else if (b->argb[i] >> 24) {
+        marks_box.add(x, y);
+      }
+    }
+  cairo_surface_mark_dirty(w.mask);
+  w.marks = surface_from_pixels(b->width, b->height, marks);
+  w.window_box = window_box.box();
+  w.marks_box = marks_box.box();
+  return w;
 }
 
 TextLayouts& ImageSet::text_layouts() const { return derived_->text_layouts; }
+cairo_surface_t* ImageSet::window_mask(std::int32_t id) const { return window(id).mask; }
+cairo_surface_t* ImageSet::window_marks(std::int32_t id) const { return window(id).marks; }
+PixelBox ImageSet::window_box(std::int32_t id) const { return window(id).window_box; }
+PixelBox ImageSet::marks_box(std::int32_t id) const { return window(id).marks_box; }
 
 double ImageSet::needle_rest_angle(std::int32_t id, PIXPOINT pivot) const {
   const auto key = std::make_pair(id, std::make_pair(pivot.x, pivot.y));
@@ -538,8 +541,20 @@ GaugePicture* Renderer::picture(cairo_t* cr, const LoadedGauge& gauge, double x,
   }
   GaugePicture& picture = **found;
   picture.last_used = draws_;
+  picture.scenes |= scene_;
   if (picture.update(gauge.elements(), images(gauge))) ++pictures_->generations[gauge.serial()];
   return &picture;
+}
+
+void Renderer::refresh_scene(const LoadedGauge& gauge, std::uint64_t tag, std::vector<PixelBox>& changed) {
+  auto kept = pictures_->by_gauge.find(gauge.serial());
+  if (kept == pictures_->by_gauge.end()) return;
+  for (const auto& picture : kept->second) {
+    if (!(picture->scenes & tag) || !picture->update(gauge.elements(), images(gauge))) continue;
+    ++pictures_->generations[gauge.serial()];
+    const DevicePlacement& p = picture->placement();
+    changed.push_back({p.left, p.top, p.width, p.height});
+  }
 }
 
 void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, double width, double height,
@@ -599,26 +614,36 @@ std::string render_gauge_png(Renderer& renderer, const LoadedGauge& gauge, doubl
   return png_bytes(out.surface);
 }
 
-std::string render_panel_png(Renderer& renderer, const Panel& panel, double scale, const RenderOptions& options) {
-  if (!(scale > 0) || scale > 16) throw Error("scale must be above 0 and at most 16");
-  constexpr int kGap = 8;
-  int width = kGap, height = 0;
+constexpr int kStripGap = 8;
+
+std::pair<int, int> panel_strip_size(Renderer& renderer, const Panel& panel) {
+  int width = kStripGap, height = 0;
   for (const auto& g : panel.gauges()) {
     const auto [w, h] = renderer.gauge_size(*g);
-    width += w + kGap;
+    width += w + kStripGap;
     height = std::max(height, h);
   }
-  if (panel.gauges().empty()) throw Error("no gauge is loaded to render");
-  check_picture_size(width * scale, (height + 2 * kGap) * scale, "panel");
-  SurfaceOwner out(static_cast<int>(std::ceil(width * scale)), static_cast<int>(std::ceil((height + 2 * kGap) * scale)));
-  cairo_scale(out.cr, scale, scale);
-  paint_panel_colour(out.cr, options);
-  int x = kGap;
+  return {width, height + 2 * kStripGap};
+}
+
+void draw_panel_strip(cairo_t* cr, Renderer& renderer, const Panel& panel, const RenderOptions& options) {
+  paint_panel_colour(cr, options);
+  int x = kStripGap;
   for (const auto& g : panel.gauges()) {
     const auto [w, h] = renderer.gauge_size(*g);
-    renderer.draw(out.cr, *g, x, kGap, w, h, options);
-    x += w + kGap;
+    renderer.draw(cr, *g, x, kStripGap, w, h, options);
+    x += w + kStripGap;
   }
+}
+
+std::string render_panel_png(Renderer& renderer, const Panel& panel, double scale, const RenderOptions& options) {
+  if (!(scale > 0) || scale > 16) throw Error("scale must be above 0 and at most 16");
+  if (panel.gauges().empty()) throw Error("no gauge is loaded to render");
+  const auto [width, height] = panel_strip_size(renderer, panel);
+  check_picture_size(width * scale, height * scale, "panel");
+  SurfaceOwner out(static_cast<int>(std::ceil(width * scale)), static_cast<int>(std::ceil(height * scale)));
+  cairo_scale(out.cr, scale, scale);
+  draw_panel_strip(out.cr, renderer, panel, options);
   return png_bytes(out.surface);
 }
 

@@ -36,6 +36,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -91,6 +92,8 @@ class ImageSet {
 
  private:
   struct Derived;
+  struct Window;
+  const Window& window(std::int32_t id) const;
   std::map<std::uint32_t, Bitmap> bitmaps_;
   std::unique_ptr<Derived> derived_;
 };
@@ -139,12 +142,18 @@ class Renderer {
   // nullptr when the place cannot be kept (a turned transform).
   GaugePicture* picture(cairo_t* cr, const LoadedGauge& gauge, double x, double y, double width, double height,
                         const RenderOptions& options);
+  // While a scene tag is set, every kept picture drawn is marked with it.
+  void set_scene(std::uint64_t tag) { scene_ = tag; }
+  // Brings the gauge's kept pictures marked with `tag` up to date and adds
+  // the device boxes of those that changed.
+  void refresh_scene(const LoadedGauge& gauge, std::uint64_t tag, std::vector<PixelBox>& changed);
 
  private:
   std::map<std::uint64_t, std::unique_ptr<ImageSet>> images_;  // by load serial
   struct Pictures;
   std::unique_ptr<Pictures> pictures_;
   long draws_ = 0;
+  std::uint64_t scene_ = 0;
 };
 
 // The bytes of a PNG file of the surface (written by host::OutputFolder).
@@ -177,5 +186,39 @@ void draw_window(cairo_t* cr, Renderer& renderer, Panel& panel, const PanelWindo
                  const RenderOptions& options = {});
 std::string render_window_png(Renderer& renderer, Panel& panel, const PanelWindow& window, double scale,
                               const RenderOptions& options);
+
+// Every loaded gauge side by side with a gap around each: the strip's size
+// in gauge pixels, and its drawing at that size.
+std::pair<int, int> panel_strip_size(Renderer& renderer, const Panel& panel);
+void draw_panel_strip(cairo_t* cr, Renderer& renderer, const Panel& panel, const RenderOptions& options);
+
+// A picture of many gauges (a window, the strip) kept between frames: each
+// update draws again only inside the boxes of gauges whose kept picture
+// changed, and an update in which nothing changed draws nothing at all.
+class ScenePicture {
+ public:
+  using Draw = std::function<void(cairo_t*)>;
+  explicit ScenePicture(Renderer& renderer);
+  ~ScenePicture();
+  ScenePicture(const ScenePicture&) = delete;
+  ScenePicture& operator=(const ScenePicture&) = delete;
+
+  // `draw` draws the whole scene (background and gauges through the
+  // renderer) on a surface of width x height device pixels. Returns the
+  // picture, owned here and valid until the next update.
+  cairo_surface_t* update(const Panel& panel, int width, int height, const RenderOptions& options, const Draw& draw);
+  // Device boxes drawn again by the last update: none when nothing changed,
+  // the whole picture after a change of size, options or loaded gauges.
+  const std::vector<PixelBox>& redrawn() const { return redrawn_; }
+
+ private:
+  Renderer& renderer_;
+  std::uint64_t tag_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  RenderOptions drawn_options_;
+  std::vector<std::uint64_t> drawn_gauges_;  // load serials
+  std::vector<PixelBox> redrawn_;
+};
 
 }  // namespace host

@@ -1,56 +1,188 @@
 #!/usr/bin/env python3
-"""Runs the drawing benchmark and writes docs/performance.md: time to draw
-each gauge, and all twenty together, beside a plain cairo paint of the same
-area measured in the same run."""
+"""Writes docs/performance.md: runs the drawing benchmark (bench/render_bench.cpp)
+and the ILS approach example against the host of commit ec2e5e9, which it
+builds alongside in a temporary git worktree. Every ratio compares times
+measured in the same run.
+
+    tools/perf-report.py [--bench build/bin/render_bench] [--runs 3]
+"""
+import argparse
 import json
+import os
 import platform
+import re
+import shutil
 import subprocess
 import sys
+import tempfile
+import time
 from pathlib import Path
 
 root = Path(__file__).resolve().parent.parent
-bench = Path(sys.argv[1]) if len(sys.argv) > 1 else root / "build/bin/render_bench"
-out = subprocess.run([str(bench), "--benchmark_format=json", "--benchmark_min_time=0.2"],
-                     check=True, capture_output=True, text=True).stdout
-runs = {b["name"]: b for b in json.loads(out)["benchmarks"]}
+BASELINE = "ec2e5e9"
+GAUGES = ["Brimlow", "Caddervin", "Dunmarel", "Eskavon", "Fallowtine", "Gorsemere", "Halvenor", "Ilvarett",
+          "Jessamund", "Kestrovel", "Lorrimack", "Marrowick", "Norbeleth", "Orlenbay", "Ostrade", "Pellavine",
+          "Quennaby", "Rastovel", "Sellamoor", "Tovarine"]
 
 
-def micro(b):
-    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
-    return b["real_time"] * scale
+def progress(text):
+    print(f"perf-report: {text}", file=sys.stderr, flush=True)
 
 
-rows = []
-for name in sorted(n.split("/", 1)[1] for n in runs if n.startswith("draw/")):
-    draw, base = runs[f"draw/{name}"], runs[f"baseline/{name}"]
-    rows.append((name, int(draw["pixels"]), micro(draw), micro(base), micro(draw) / micro(base)))
+def run_bench(bench):
+    progress("running the drawing benchmark")
+    out = subprocess.run([str(bench), "--benchmark_format=json", "--benchmark_min_time=0.2",
+                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=false"],
+                         check=True, capture_output=True, text=True).stdout
+    runs = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
+        name = b["run_name"]
+        t = b["real_time"] * scale
+        if name not in runs or t < runs[name]["us"]:
+            runs[name] = {"us": t, "allocs": b.get("allocs", 0.0), "pixels": b.get("pixels", 0)}
+    return runs
 
-cpu = platform.processor() or platform.machine()
-lines = [
-    "# Drawing performance",
-    "",
-    "Time to draw one frame of each gauge with the host's renderer (cairo, image",
-    "surface, the gauge at its own size), beside a baseline measured in the same",
-    "run: one plain cairo paint of the same area. Made by `tools/perf-report.py`",
-    f"from `bench/render_bench.cpp` on {cpu}.",
-    "",
-    "| gauge | pixels | draw (µs) | plain paint (µs) | ratio |",
-    "|---|---:|---:|---:|---:|",
-]
-for name, px, d, b, r in rows:
-    lines.append(f"| {name} | {px} | {d:.1f} | {b:.1f} | {r:.1f} |")
-total = runs["draw/all_twenty"]
-lines += [
-    "",
-    f"All twenty gauges together take {micro(total) / 1000:.1f} ms a frame, so the host draws the whole",
-    f"panel about {1e6 / micro(total):.0f} times a second; the simulator runs its gauges at 18.",
-    "",
-    "Where the time goes: a static picture costs a few plain paints; sprites and moving",
-    "images cost most, because each is painted through its window's near-black stencil",
-    "in an intermediate group, and the standby indicator (four 256x256 sprites) and the",
-    "displays with compass cards are the dearest. Text goes through fontconfig-matched",
-    "faces that cairo keeps cached between frames.",
-    "",
-]
-(root / "docs/performance.md").write_text("\n".join(lines))
-print("\n".join(lines))
+
+def build_baseline(tmp):
+    """The host and gauges of the baseline commit, built in a worktree under tmp."""
+    tree = Path(tmp) / "baseline"
+    progress(f"building {BASELINE} in {tree} (ccache makes later runs quick)")
+    subprocess.run(["git", "-C", str(root), "worktree", "add", "--detach", str(tree), BASELINE], check=True,
+                   capture_output=True)
+    env = dict(os.environ, CMAKE_CXX_COMPILER_LAUNCHER="ccache", CMAKE_C_COMPILER_LAUNCHER="ccache")
+    subprocess.run(["cmake", "--preset", "native"], cwd=tree, check=True, capture_output=True, env=env)
+    subprocess.run(["cmake", "--build", "--preset", "native", "-j4", "--target", "panel", "GaugeSound",
+                    "gauge_platform", *GAUGES], cwd=tree, check=True, capture_output=True, env=env)
+    return tree
+
+
+def without_drawing(scenario, target):
+    steps = [s for s in json.loads(scenario.read_text())["steps"] if not ({"record", "render"} & s.keys())]
+    data = json.loads(scenario.read_text())
+    data["steps"] = steps
+    target.write_text(json.dumps(data))
+    return target
+
+
+def time_run(tree, scenario, workdir):
+    """Wall seconds of one `panel run` of the example panel, and the animation's size."""
+    shutil.rmtree(workdir / "out", ignore_errors=True)
+    start = time.perf_counter()
+    subprocess.run([str(tree / "build/bin/panel"), "run", str(scenario), "--panel-cfg",
+                    str(tree / "examples/airliner/panel.cfg")], cwd=workdir, check=True, capture_output=True)
+    seconds = time.perf_counter() - start
+    animation = workdir / "out/ils_approach/frames/animation.png"
+    return seconds, animation.stat().st_size if animation.exists() else 0
+
+
+def ils_phases(runs_wanted):
+    with tempfile.TemporaryDirectory(prefix="perf-report-") as tmp:
+        base = build_baseline(tmp)
+        try:
+            rows = {}
+            for label, tree in (("now", root), (BASELINE, base)):
+                scenario = tree / "examples/airliner/ils_approach.json"
+                rows[label] = {"scenario": scenario,
+                               "frames_only": without_drawing(scenario, Path(tmp) / f"frames_only_{label[:3]}.json")}
+            best = {}
+            progress(f"timing the ILS approach, {runs_wanted} runs of each, alternating")
+            for _ in range(runs_wanted):
+                for label, tree in (("now", root), (BASELINE, base)):
+                    for kind in ("scenario", "frames_only"):
+                        work = Path(tmp) / f"work_{label[:3]}"
+                        work.mkdir(exist_ok=True)
+                        seconds, size = time_run(tree, rows[label][kind], work)
+                        key = (label, kind)
+                        if key not in best or seconds < best[key][0]:
+                            best[key] = (seconds, size)
+            return best
+        finally:
+            subprocess.run(["git", "-C", str(root), "worktree", "remove", "--force", str(base)], capture_output=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bench", default=str(root / "build/bin/render_bench"))
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+    runs = run_bench(Path(args.bench))
+    ils = ils_phases(args.runs)
+
+    def us(kind, name):
+        return runs[f"{kind}/{name}"]["us"]
+
+    lines = [
+        "# Drawing performance",
+        "",
+        f"Made by `tools/perf-report.py` on {platform.processor() or platform.machine()} with {os.cpu_count()} cores; "
+        "every ratio compares times taken in the same run (the best of three).",
+        "",
+        "## Per gauge",
+        "",
+        "Times in µs for one gauge at its own size, in a turning climb. *reference*: the plain drawing",
+        "through intermediate groups; *draw*: the fast drawing of every element with nothing kept; *floor*:",
+        "one paint per visible element from prepared surfaces and glyphs, with its final transform, clipped",
+        "to its window's bounding box, and nothing else; *paint*, *memcpy*: one plain cairo paint of the",
+        "gauge's area and a copy of its bytes; *unchanged*: a frame in which the gauge showed the same",
+        "(its kept picture; no cairo call). Allocations are heap allocations per drawing, counted by the",
+        "benchmark's own malloc.",
+        "",
+        "| gauge | reference | draw | floor | draw / floor | paint | memcpy | unchanged | allocs (draw) |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|",
+    ]
+    for name in GAUGES + ["all_twenty"]:
+        d, f = us("draw", name), us("floor", name)
+        lines.append(f"| {name} | {us('draw_reference', name):.1f} | {d:.1f} | {f:.1f} | {d / f:.2f} | "
+                     f"{us('paint', name):.1f} | {us('memcpy', name):.1f} | {us('unchanged', name):.2f} | "
+                     f"{runs['draw/' + name]['allocs']:.0f} |")
+    full = us("draw", "all_twenty")
+    lines += [
+        "",
+        "## Frames of the whole panel",
+        "",
+        "| frame | µs | of a full redraw | allocations |",
+        "|---|---:|---:|---:|",
+        f"| full redraw (fast drawing, nothing kept) | {full:.0f} | 1 | {runs['draw/all_twenty']['allocs']:.0f} |",
+        f"| full redraw, reference drawing | {us('draw_reference', 'all_twenty'):.0f} | "
+        f"{us('draw_reference', 'all_twenty') / full:.2f} | {runs['draw_reference/all_twenty']['allocs']:.0f} |",
+        f"| unchanged frame (kept pictures) | {us('unchanged', 'all_twenty'):.1f} | "
+        f"{us('unchanged', 'all_twenty') / full:.4f} | {runs['unchanged/all_twenty']['allocs']:.0f} |",
+        f"| changed frame: flight state moved, callbacks and kept pictures | {us('changed', 'all_twenty'):.0f} | "
+        f"{us('changed', 'all_twenty') / full:.2f} | {runs['changed/all_twenty']['allocs']:.0f} |",
+        f"| frame loop alone: callbacks and the host's bookkeeping | {us('frame_loop', 'all_twenty'):.0f} | "
+        f"{us('frame_loop', 'all_twenty') / full:.4f} | {runs['frame_loop/all_twenty']['allocs']:.1f} |",
+        "",
+        "## The ILS approach example against " + BASELINE,
+        "",
+        "`panel run examples/airliner/ils_approach.json --panel-cfg examples/airliner/panel.cfg`, wall time,",
+        "this tree and " + BASELINE + " built alongside in a temporary worktree, runs alternating. *frames only*:",
+        "the same scenario without its record and render steps (loading, callbacks, scenario); the rest is",
+        "drawing and picture encoding.",
+        "",
+        "| phase | now (s) | " + BASELINE + " (s) | now / " + BASELINE + " |",
+        "|---|---:|---:|---:|",
+    ]
+    now_all, base_all = ils[("now", "scenario")][0], ils[(BASELINE, "scenario")][0]
+    now_frames, base_frames = ils[("now", "frames_only")][0], ils[(BASELINE, "frames_only")][0]
+    lines += [
+        f"| whole run | {now_all:.2f} | {base_all:.2f} | {now_all / base_all:.2f} |",
+        f"| frames only | {now_frames:.2f} | {base_frames:.2f} | {now_frames / base_frames:.2f} |",
+        f"| drawing and encoding | {now_all - now_frames:.2f} | {base_all - base_frames:.2f} | "
+        f"{(now_all - now_frames) / max(1e-9, base_all - base_frames):.2f} |",
+        "",
+        f"Animation: {ils[('now', 'scenario')][1]:,} bytes now, {ils[(BASELINE, 'scenario')][1]:,} bytes at "
+        f"{BASELINE} ({ils[('now', 'scenario')][1] / ils[(BASELINE, 'scenario')][1]:.2f}). The frames are kept in",
+        "memory; each holds only the rectangle that changed since the one before, its unchanged pixels",
+        "transparent and blended over it, compressed at zlib's fastest level. The example records with",
+        "`\"frame_files\": false`, so no frame file is written.",
+        "",
+    ]
+    (root / "docs/performance.md").write_text("\n".join(lines))
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()

@@ -10,7 +10,7 @@ import argparse
 import json
 import os
 import platform
-import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -68,14 +68,18 @@ def without_drawing(scenario, target):
 
 
 def time_run(tree, scenario, workdir):
-    """Wall seconds of one `panel run` of the example panel, and the animation's size."""
+    """Wall and processor seconds (user and system) of one `panel run` of the
+    example panel, and the animation's size."""
     shutil.rmtree(workdir / "out", ignore_errors=True)
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run([str(tree / "build/bin/panel"), "run", str(scenario), "--panel-cfg",
                     str(tree / "examples/airliner/panel.cfg")], cwd=workdir, check=True, capture_output=True)
-    seconds = time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     animation = workdir / "out/ils_approach/frames/animation.png"
-    return seconds, animation.stat().st_size if animation.exists() else 0
+    return wall, cpu, animation.stat().st_size if animation.exists() else 0
 
 
 def ils_phases(runs_wanted):
@@ -94,10 +98,10 @@ def ils_phases(runs_wanted):
                     for kind in ("scenario", "frames_only"):
                         work = Path(tmp) / f"work_{label[:3]}"
                         work.mkdir(exist_ok=True)
-                        seconds, size = time_run(tree, rows[label][kind], work)
+                        wall, cpu, size = time_run(tree, rows[label][kind], work)
                         key = (label, kind)
-                        if key not in best or seconds < best[key][0]:
-                            best[key] = (seconds, size)
+                        old = best.get(key, (wall, cpu, size))
+                        best[key] = (min(wall, old[0]), min(cpu, old[1]), size)
             return best
         finally:
             subprocess.run(["git", "-C", str(root), "worktree", "remove", "--force", str(base)], capture_output=True)
@@ -106,7 +110,7 @@ def ils_phases(runs_wanted):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bench", default=str(root / "build/bin/render_bench"))
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
     runs = run_bench(Path(args.bench))
     ils = ils_phases(args.runs)
@@ -157,24 +161,27 @@ def main():
         "",
         "## The ILS approach example against " + BASELINE,
         "",
-        "`panel run examples/airliner/ils_approach.json --panel-cfg examples/airliner/panel.cfg`, wall time,",
-        "this tree and " + BASELINE + " built alongside in a temporary worktree, runs alternating. *frames only*:",
-        "the same scenario without its record and render steps (loading, callbacks, scenario); the rest is",
-        "drawing and picture encoding.",
+        "`panel run examples/airliner/ils_approach.json --panel-cfg examples/airliner/panel.cfg`, this tree",
+        f"and {BASELINE} built alongside in a temporary worktree, {args.runs} runs of each, alternating, the best",
+        "of each kept: wall time, and processor time (user and system, which a busy machine disturbs",
+        "less). *frames only*: the same scenario without its record and render steps (loading,",
+        "callbacks, scenario); the rest is reading the bitmaps, drawing and picture encoding.",
         "",
-        "| phase | now (s) | " + BASELINE + " (s) | now / " + BASELINE + " |",
-        "|---|---:|---:|---:|",
+        f"| phase | now wall (s) | {BASELINE} wall (s) | ratio | now processor (s) | {BASELINE} processor (s) | ratio |",
+        "|---|---:|---:|---:|---:|---:|---:|",
     ]
-    now_all, base_all = ils[("now", "scenario")][0], ils[(BASELINE, "scenario")][0]
-    now_frames, base_frames = ils[("now", "frames_only")][0], ils[(BASELINE, "frames_only")][0]
+    for label, kind in (("whole run", "scenario"), ("frames only", "frames_only")):
+        n, b = ils[("now", kind)], ils[(BASELINE, kind)]
+        lines.append(f"| {label} | {n[0]:.2f} | {b[0]:.2f} | {n[0] / b[0]:.2f} | {n[1]:.2f} | {b[1]:.2f} | "
+                     f"{n[1] / b[1]:.2f} |")
+    n = [ils[("now", "scenario")][i] - ils[("now", "frames_only")][i] for i in (0, 1)]
+    b = [ils[(BASELINE, "scenario")][i] - ils[(BASELINE, "frames_only")][i] for i in (0, 1)]
     lines += [
-        f"| whole run | {now_all:.2f} | {base_all:.2f} | {now_all / base_all:.2f} |",
-        f"| frames only | {now_frames:.2f} | {base_frames:.2f} | {now_frames / base_frames:.2f} |",
-        f"| drawing and encoding | {now_all - now_frames:.2f} | {base_all - base_frames:.2f} | "
-        f"{(now_all - now_frames) / max(1e-9, base_all - base_frames):.2f} |",
+        f"| drawing and encoding | {n[0]:.2f} | {b[0]:.2f} | {n[0] / b[0]:.2f} | {n[1]:.2f} | {b[1]:.2f} | "
+        f"{n[1] / b[1]:.2f} |",
         "",
-        f"Animation: {ils[('now', 'scenario')][1]:,} bytes now, {ils[(BASELINE, 'scenario')][1]:,} bytes at "
-        f"{BASELINE} ({ils[('now', 'scenario')][1] / ils[(BASELINE, 'scenario')][1]:.2f}). The frames are kept in",
+        f"Animation: {ils[('now', 'scenario')][2]:,} bytes now, {ils[(BASELINE, 'scenario')][2]:,} bytes at "
+        f"{BASELINE} ({ils[('now', 'scenario')][2] / ils[(BASELINE, 'scenario')][2]:.2f}). The frames are kept in",
         "memory; each holds only the rectangle that changed since the one before, its unchanged pixels",
         "transparent and blended over it, compressed at zlib's fastest level. The example records with",
         "`\"frame_files\": false`, so no frame file is written.",

@@ -302,11 +302,10 @@ struct ImageSet::Derived {
   }
 };
 
+// Surfaces are made when first drawn: a module carries images (icon states,
+// long strips) that a run may never show.
 ImageSet::ImageSet(std::map<std::uint32_t, Bitmap> bitmaps)
-    : bitmaps_(std::move(bitmaps)), derived_(std::make_unique<Derived>()) {
-  for (const auto& [id, b] : bitmaps_)
-    derived_->surfaces[static_cast<std::int32_t>(id)] = surface_from_pixels(b.width, b.height, b.argb);
-}
+    : bitmaps_(std::move(bitmaps)), derived_(std::make_unique<Derived>()) {}
 
 ImageSet::~ImageSet() = default;
 
@@ -317,8 +316,10 @@ const Bitmap* ImageSet::bitmap(std::int32_t id) const {
 }
 
 cairo_surface_t* ImageSet::surface(std::int32_t id) const {
-  auto it = derived_->surfaces.find(id);
-  return it == derived_->surfaces.end() ? nullptr : it->second;
+  if (auto it = derived_->surfaces.find(id); it != derived_->surfaces.end()) return it->second;
+  const Bitmap* b = bitmap(id);
+  if (!b) return nullptr;
+  return derived_->surfaces[id] = surface_from_pixels(b->width, b->height, b->argb);
 }
 
 const ImageSet::Window& ImageSet::window(std::int32_t id) const {

@@ -94,7 +94,9 @@ function(add_gauge name)
       set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${GAUGE_WIN32_OUTPUT_DIRECTORY})
     endif()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/win32/gauge.def)
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s)
+    # Reproducible: no link time stamp, no build paths in the file.
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp)
+    target_compile_options(${name} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
     target_link_libraries(${name} PRIVATE winmm)
   else()
     set_target_properties(${name} PROPERTIES SUFFIX ".so"

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "host/error.h"
@@ -109,9 +108,12 @@ std::string startup_module;
 class WindowsModule final : public ModuleImage {
  public:
   explicit WindowsModule(const std::filesystem::path& path) : file_name_(path.filename().string()) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("cannot read " + path.string());
-    file_.assign(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (length < 0 || length > (256 << 20)) throw Error("cannot read " + path.string());
+    file_.resize(static_cast<std::size_t>(length));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(file_.data()), length)) throw Error("cannot read " + path.string());
     read_headers();
     map_sections();
     try {
@@ -264,8 +266,9 @@ class WindowsModule final : public ModuleImage {
   void relocate() {
     const std::uint32_t delta = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(base_)) - optional_.image_base;
     const DataDirectory dir = optional_.directories[kRelocations];
-    if (delta == 0) return;
-    if ((header_.characteristics & 0x1) || dir.size == 0)
+    // The table is checked even where it is not needed, so that a file loads
+    // or fails the same way wherever the address space has room for it.
+    if (delta != 0 && ((header_.characteristics & 0x1) || dir.size == 0))
       fail("cannot be loaded at its image base and has no relocation table");
     if (!at<unsigned char>(dir.rva, dir.size)) fail("relocation table is damaged (outside the image)");
     for (std::uint32_t offset = 0; offset < dir.size;) {
@@ -281,6 +284,7 @@ class WindowsModule final : public ModuleImage {
         if (type != 3 || !word)
           fail("relocation table is damaged (entry " + std::to_string(i) + " of block at +" +
                std::to_string(offset) + ")");
+        if (delta == 0) continue;
         std::uint32_t value;
         std::memcpy(&value, word, 4);
         value += delta;

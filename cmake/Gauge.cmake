@@ -10,6 +10,7 @@ set(GAUGE_ARTWORK_TOOL ${PROJECT_SOURCE_DIR}/tools/artwork/make_bitmaps.py)
 file(GLOB GAUGE_BITMAP_LISTS CONFIGURE_DEPENDS ${GAUGE_RESOURCES_DIR}/*/bitmaps.txt)
 if(WIN32)
   enable_language(RC)
+  include(${CMAKE_CURRENT_LIST_DIR}/GaugeVersionInfo.cmake)
 endif()
 
 # The artwork tool needs a Python with Pillow, and librsvg either as Python
@@ -98,6 +99,7 @@ function(add_gauge name)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp)
     target_compile_options(${name} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
     target_link_libraries(${name} PRIVATE winmm)
+    _gauge_add_version_info(${name})
   else()
     set_target_properties(${name} PROPERTIES SUFFIX ".so"
       BUILD_RPATH "\$ORIGIN/../lib" INSTALL_RPATH "\$ORIGIN/../lib")

@@ -95,8 +95,13 @@ function(add_gauge name)
       set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${GAUGE_WIN32_OUTPUT_DIRECTORY})
     endif()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/win32/gauge.def)
-    # Reproducible: no link time stamp, no build paths in the file.
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp)
+    # Reproducible: no link time stamp, no build paths in the file, and an
+    # image base of its own taken from the gauge's name (the linker's
+    # automatic base hashes the output path).
+    string(MD5 name_hash ${name})
+    string(SUBSTRING ${name_hash} 0 3 base_digits)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp
+      -Wl,--image-base=0x6${base_digits}0000)
     target_compile_options(${name} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
     target_link_libraries(${name} PRIVATE winmm)
     _gauge_add_version_info(${name})

@@ -44,8 +44,8 @@ def need(build):
         sys.exit(SKIP)
 
 
-def run(cmd, cwd=None):
-    p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+def run(cmd, cwd=None, env=None):
+    p = subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
 
 
@@ -171,7 +171,13 @@ def faults(build):
         if code != 1 or out or len(lines) != 1 or not lines[0].startswith("panel: Halvenor") or \
                 not all(w in lines[0] for w in words):
             found.append("%s: expected one line 'panel: Halvenor...' with %s, got exit %d: %r" % (what, words, code, err))
-    return found, "%d damaged file(s)" % len(FAULTS)
+    # Without qemu-i386 the native panel says what to install.
+    with tempfile.TemporaryDirectory() as empty:
+        code, out, err = run([os.path.join(build, "bin", "panel"), "inspect", "Halvenor", "--modules",
+                              os.path.join(build, "win32")], env=dict(os.environ, PATH=empty))
+    if code != 1 or out or len(err.splitlines()) != 1 or "qemu-i386" not in err or "qemu-user" not in err:
+        found.append("without qemu-i386: expected one line naming qemu-i386 and qemu-user, got exit %d: %r" % (code, err))
+    return found, "%d damaged file(s), qemu-i386 missing" % len(FAULTS)
 
 
 def rebased(data, new_base):

@@ -10,6 +10,7 @@ set(GAUGE_ARTWORK_TOOL ${PROJECT_SOURCE_DIR}/tools/artwork/make_bitmaps.py)
 file(GLOB GAUGE_BITMAP_LISTS CONFIGURE_DEPENDS ${GAUGE_RESOURCES_DIR}/*/bitmaps.txt)
 if(WIN32)
   enable_language(RC)
+  include(${CMAKE_CURRENT_LIST_DIR}/GaugeVersionInfo.cmake)
 endif()
 
 # The artwork tool needs a Python with Pillow, and librsvg either as Python
@@ -94,8 +95,16 @@ function(add_gauge name)
       set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${GAUGE_WIN32_OUTPUT_DIRECTORY})
     endif()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/win32/gauge.def)
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s)
+    # Reproducible: no link time stamp, no build paths in the file, and an
+    # image base of its own taken from the gauge's name (the linker's
+    # automatic base hashes the output path).
+    string(MD5 name_hash ${name})
+    string(SUBSTRING ${name_hash} 0 3 base_digits)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp
+      -Wl,--image-base=0x6${base_digits}0000)
+    target_compile_options(${name} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
     target_link_libraries(${name} PRIVATE winmm)
+    _gauge_add_version_info(${name})
   else()
     set_target_properties(${name} PROPERTIES SUFFIX ".so"
       BUILD_RPATH "\$ORIGIN/../lib" INSTALL_RPATH "\$ORIGIN/../lib")

@@ -39,6 +39,9 @@
 #include "host/panel.h"
 #include "host/sim_variables.h"
 #include "kill_spy.h"
+#ifdef GAUGE_FUZZ_TRACE
+#include "fuzz_trace.h"
+#endif
 
 namespace {
 
@@ -185,6 +188,9 @@ struct Run {
       case kFrames: {
         const int n = 1 + in.byte() % 4;
         for (int i = 0; i < n && frames_left > 0; ++i, --frames_left) panel.frame();
+#ifdef GAUGE_FUZZ_TRACE
+        fuzz::trace_state(panel);
+#endif
         break;
       }
       case kClickArea:

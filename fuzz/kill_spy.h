@@ -18,7 +18,7 @@ class KillSpy {
  public:
   // Call right after the gauge is loaded.
   static void attach(const host::LoadedGauge& g) {
-    auto* head = static_cast<gauge::IMPORT_TABLE_HEAD*>(dlsym(g.module().handle(), "ImportTable"));
+    auto* head = static_cast<gauge::IMPORT_TABLE_HEAD*>(g.module().find_export("ImportTable"));
     if (!head || !head->services) return;
     if (head->services != &table()) {
       table() = *head->services;

@@ -1,7 +1,5 @@
 #include "host/gauge_module.h"
 
-#include <dlfcn.h>
-
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -162,29 +160,23 @@ const char* element_kind_name(gauge::UINT32 kind) {
 
 GaugeModule::GaugeModule(const std::filesystem::path& dir, const std::string& name) : name_(name) {
   check_gauge_name(name);
-  const auto path = dir / (name + ".so");
+  const auto path = dir / module_file_name(name);
   std::error_code ec;  // a name too long for a file is no module either
   const auto status = std::filesystem::status(path, ec);
   if (!std::filesystem::exists(status)) throw Error("unknown gauge '" + name + "': no module " + path.string());
   // dlopen would wait for ever on a FIFO.
   if (!std::filesystem::is_regular_file(status)) throw Error(path.string() + " is not a regular file");
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) throw Error("cannot load " + path.string() + ": " + dlerror());
-  try {
-    auto* import_table = static_cast<unsigned char*>(dlsym(handle_, "ImportTable"));
-    auto* linkage = static_cast<unsigned char*>(dlsym(handle_, "Linkage"));
+  image_ = open_module_image(path, name);
+  {
+    auto* import_table = static_cast<unsigned char*>(image_->find_export("ImportTable"));
+    auto* linkage = static_cast<unsigned char*>(image_->find_export("Linkage"));
     if (!import_table || !linkage) throw Error(name + ": module exports no ImportTable or Linkage");
-    memory_ = ModuleMemory::of_library(handle_);
+    memory_ = image_->memory();
     records_ = read_module_records(name, import_table, linkage, memory_);
-  } catch (...) {
-    dlclose(handle_);
-    throw;
   }
 }
 
-GaugeModule::~GaugeModule() {
-  if (handle_) dlclose(handle_);
-}
+GaugeModule::~GaugeModule() = default;
 
 void GaugeModule::set_services(gauge::PANEL_SERVICES* table) {
   std::memcpy(records_.import_table + 4, &table, sizeof table);

@@ -5,13 +5,17 @@
 //   panel render --panel-cfg FILE [--window W] [same options]
 //   panel vars [--json]
 //   panel serve (--panel-cfg FILE [--window W] | GAUGE…) [--port P] [--host H] [--rate R] [--examples DIR]
+//
+// A --modules folder of Windows gauge modules (.gau) is run by the 32-bit
+// build of this program (panel-win32, GAUGE_WINDOWS_MODULE_HOST) under
+// qemu-i386; that build has no drawing and no workbench, and skips the
+// drawing steps.
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "host/area_events.h"
-#include "host/area_overlay.h"
 #include "host/bitmap.h"
 #include "host/catalogue_report.h"
 #include "host/error.h"
@@ -20,12 +24,19 @@
 #include "host/json_report.h"
 #include "host/panel_config.h"
 #include "host/presets.h"
-#include "host/render_steps.h"
-#include "host/renderer.h"
 #include "host/safe_output.h"
 #include "host/scenario.h"
 #include "host/systems.h"
+#ifdef GAUGE_WINDOWS_MODULE_HOST
+#define GAUGE_HOST_DRAWS 0
+#else
+#define GAUGE_HOST_DRAWS 1
+#include "host/area_overlay.h"
+#include "host/render_steps.h"
+#include "host/renderer.h"
+#include "host/windows_modules.h"
 #include "serve/serve_command.h"
+#endif
 
 namespace {
 
@@ -35,6 +46,7 @@ std::filesystem::path default_modules_dir() {
   return ec ? std::filesystem::path("gauges") : exe.parent_path().parent_path() / "gauges";
 }
 
+#if GAUGE_HOST_DRAWS
 // TOKEN=VALUE: VALUE is read as JSON when it is a number or null, else as text.
 void apply_setting(host::SimVariables& sim, const std::string& setting) {
   const auto eq = setting.find('=');
@@ -44,6 +56,7 @@ void apply_setting(host::SimVariables& sim, const std::string& setting) {
   if (parsed.is_discarded() || !(parsed.is_number() || parsed.is_null())) parsed = value;
   host::set_token(sim, setting.substr(0, eq), parsed);
 }
+#endif
 
 // Files a run reads, which none of its outputs may replace.
 void protect_window_inputs(host::OutputFolder& output, const std::string& panel_cfg, const host::PanelWindow* window) {
@@ -51,18 +64,20 @@ void protect_window_inputs(host::OutputFolder& output, const std::string& panel_
   if (window && window->background) output.protect(host::find_ignoring_case(*window->background));
 }
 
+#if GAUGE_HOST_DRAWS
 // -o FILE: a .png file name, checked before anything is loaded or drawn.
 void check_picture_output(const host::OutputFolder& output, const std::string& file) {
   output.check(file, /*confined=*/false);
   host::require_png_name(file, "-o");
 }
+#endif
 
 void inspect(const std::string& modules, const std::string& gauge_name) {
   // Explored first, each click in a fresh load, before this load holds the module.
   const host::AreaEvents events = host::explore_area_events(modules, gauge_name);
   host::GaugeModule module(modules, gauge_name);
   auto report = host::inspect_json(module, &events);
-  const host::ModuleBitmaps bitmaps = host::load_module_bitmaps(module.handle());
+  const host::ModuleBitmaps bitmaps = module.image().bitmaps();
   for (const auto& r : bitmaps.resources)
     report["resources"].push_back(
         {{"id", r.id}, {"width", r.facts.width}, {"height", r.facts.height}, {"bits", r.facts.bits}});
@@ -90,6 +105,8 @@ int main(int argc, char** argv) {
   run_cmd->add_option("--window", window_name, "Window of the panel configuration (section or title)");
   std::string out_dir;
   run_cmd->add_option("--out", out_dir, "Folder that render and record steps write into (default: the working folder)");
+  bool no_drawing = !GAUGE_HOST_DRAWS;
+  run_cmd->add_flag("--no-drawing", no_drawing, "Skip the render and record steps");
 
   auto* render_cmd = app.add_subcommand("render", "Draw one gauge to a PNG file");
   std::vector<std::string> settings;
@@ -117,7 +134,9 @@ int main(int argc, char** argv) {
   vars_cmd->add_flag("--json", vars_json, "As a JSON list");
   vars_cmd->add_option("--modules", modules, "Directory of gauge modules (unused)");
 
+#if GAUGE_HOST_DRAWS
   host::serve::ServeCommand serve_command(app, modules);
+#endif
 
   try {
     app.parse(argc, argv);
@@ -129,6 +148,10 @@ int main(int argc, char** argv) {
   }
 
   try {
+#if GAUGE_HOST_DRAWS
+    if ((*inspect_cmd || *run_cmd) && host::holds_windows_modules(modules))
+      host::exec_windows_module_host(argc, argv);
+#endif
     if (*vars_cmd) {
       if (vars_json)
         std::cout << host::catalogue_json().dump(2) << '\n';
@@ -137,7 +160,10 @@ int main(int argc, char** argv) {
     } else if (*inspect_cmd) {
       inspect(modules, gauge_name);
     } else if (*run_cmd) {
-      host::add_render_steps();
+#if GAUGE_HOST_DRAWS
+      if (!no_drawing) host::add_render_steps();
+#endif
+      if (no_drawing) host::skip_drawing_steps();
       const host::Scenario scenario = host::read_scenario_file(scenario_path);
       std::optional<host::PanelWindow> window;
       if (!panel_cfg.empty()) window = host::read_panel_config(panel_cfg, window_name);
@@ -145,7 +171,9 @@ int main(int argc, char** argv) {
       output.protect(scenario_path);
       protect_window_inputs(output, panel_cfg, window ? &*window : nullptr);
       host::run_scenario(scenario, modules, std::cout, window ? &*window : nullptr, output);
-    } else if (serve_command.chosen()) {
+    }
+#if GAUGE_HOST_DRAWS
+    else if (serve_command.chosen()) {
       serve_command.run();
     } else if (*render_cmd) {
       if (gauge_name.empty() == panel_cfg.empty()) throw host::Error("render takes a GAUGE or --panel-cfg FILE");
@@ -173,6 +201,11 @@ int main(int argc, char** argv) {
       }
       files.write(output, picture, /*confined=*/false);
     }
+#else
+    else if (*render_cmd) {
+      throw host::Error("Windows gauge modules (.gau) are not drawn; render the native modules instead");
+    }
+#endif
   } catch (const nlohmann::json::exception&) {
     // Values are checked by kind before they are read; should one slip
     // through, the user gets the host's words, not the library's.

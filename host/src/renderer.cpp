@@ -496,7 +496,7 @@ Renderer::~Renderer() = default;
 
 const ImageSet& Renderer::images(const LoadedGauge& gauge) {
   auto& slot = images_[gauge.serial()];
-  if (!slot) slot = std::make_unique<ImageSet>(load_module_bitmaps(gauge.module().handle()).bitmaps);
+  if (!slot) slot = std::make_unique<ImageSet>(gauge.module().image().bitmaps().bitmaps);
   return *slot;
 }
 

@@ -298,6 +298,11 @@ std::map<std::string, StepParser>& step_parsers() {
 
 void add_scenario_step(const std::string& key, StepParser parser) { step_parsers()[key] = std::move(parser); }
 
+void skip_drawing_steps() {
+  for (const char* key : {"render", "record"})
+    add_scenario_step(key, [](const json&, const std::string&) { return Step([](ScenarioContext&) {}); });
+}
+
 void set_token(SimVariables& sim, const std::string& key, const json& value) {
   const std::uint32_t token = parse_token_number(key);
   switch (find_token(token)->form) {

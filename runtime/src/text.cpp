@@ -1,5 +1,6 @@
 #include "gauge/text.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,9 @@ char* text_buffer(ELEMENT_HEADER* element) {
 }  // namespace
 
 void write_text(ELEMENT_HEADER* element, const char* format, FLOAT64 value) {
+  // A NaN shows as "nan" whatever its sign bit: the Windows C runtime never
+  // writes "-nan", and the native build must show what the simulator shows.
+  if (value != value) value = std::fabs(value);
   if (char* text = text_buffer(element)) std::snprintf(text, kHostTextCapacity, format, value);
 }
 

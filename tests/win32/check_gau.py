@@ -435,6 +435,7 @@ class GaugeCheck:
             self.expect(len(datas) == 1, "bitmap 0x%x is present in %d languages" % (rid, len(datas)))
             found[rid] = self.bitmap_size(rid, datas[0])
         self.facts["bitmaps"] = len(found)
+        self.check_version_info(resources.get((16, 1)))
         if self.bitmaps is None:
             return
         self.expect(sorted(found) == sorted(self.bitmaps), "bitmap ids %s, listed %s" % (
@@ -442,6 +443,20 @@ class GaugeCheck:
         for rid, size in self.bitmaps.items():
             if rid in found and found[rid] is not None:
                 self.expect(found[rid] == size, "bitmap 0x%x is %dx%d, listed %dx%d" % (rid, *found[rid], *size))
+
+    def check_version_info(self, datas):
+        """The version resource names the product, its version, what the
+        gauge is and the gauge's name."""
+        if not self.expect(datas, "no version-information resource"):
+            return
+        words = [w for w in datas[0].decode("utf-16-le", "replace").split("\0") if w]
+        # Each key follows its record's three length and type words.
+        strings = {words[i][3:]: words[i + 1] for i in range(len(words) - 1)}
+        for key in ("ProductName", "ProductVersion", "FileVersion", "FileDescription"):
+            self.expect(strings.get(key, "").strip(), "version information has no %s" % key)
+        for key in ("InternalName", "GaugeName"):
+            self.expect(strings.get(key) == self.name, "version information %s is %r, not %r" % (
+                key, strings.get(key), self.name))
 
     def bitmap_size(self, rid, data):
         what = "bitmap 0x%x" % rid

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gauge/module.h"
 #include "gauge/records.h"
+#include "host/module_image.h"
 #include "host/module_memory.h"
 
 namespace host {
@@ -38,15 +40,18 @@ void check_gauge_name(const std::string& name);
 
 class GaugeModule {
  public:
-  // Loads <dir>/<name>.so and reads its records; throws host::Error naming
-  // what is wrong (missing file, missing export, malformed record).
+  // Loads <dir>/<name>.so (<name>.gau in the Windows-module build) and reads
+  // its records; throws host::Error naming what is wrong (missing file,
+  // missing export, malformed record).
   GaugeModule(const std::filesystem::path& dir, const std::string& name);
   ~GaugeModule();
   GaugeModule(const GaugeModule&) = delete;
   GaugeModule& operator=(const GaugeModule&) = delete;
 
   const std::string& name() const { return name_; }
-  void* handle() const { return handle_; }
+  const ModuleImage& image() const { return *image_; }
+  // Address of an exported name (ImportTable, Linkage, …), or null.
+  void* find_export(const char* export_name) const { return image_->find_export(export_name); }
   const ModuleMemory& memory() const { return memory_; }
   gauge::Generation generation() const { return records_.generation; }
   std::size_t import_table_size() const { return records_.import_table_size; }  // 32-bit layout
@@ -61,7 +66,7 @@ class GaugeModule {
 
  private:
   std::string name_;
-  void* handle_ = nullptr;
+  std::unique_ptr<ModuleImage> image_;
   ModuleMemory memory_;
   ModuleRecordSet records_;
 };

@@ -66,6 +66,10 @@ using StepParser = std::function<Step(const nlohmann::json& argument, const std:
 // Other parts of the host (drawing, recording) add their own steps.
 void add_scenario_step(const std::string& key, StepParser parser);
 
+// Accepts the drawing steps ("render", "record") and runs nothing for them:
+// runs without drawing (panel run --no-drawing, the Windows-module host).
+void skip_drawing_steps();
+
 struct Scenario {
   std::vector<std::string> panel;
   std::vector<std::pair<std::string, std::int32_t>> outside;

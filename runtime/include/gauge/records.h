@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(_WIN32) && defined(__i386__)
-#define GAUGE_CALL __stdcall
+// Every call between the simulator and a module is stdcall: in the Windows
+// build, and in the 32-bit host that runs the Windows modules.
+#if defined(__i386__) && (defined(_WIN32) || defined(GAUGE_WINDOWS_MODULE_HOST))
+#define GAUGE_CALL __attribute__((stdcall))
 #else
 #define GAUGE_CALL
 #endif

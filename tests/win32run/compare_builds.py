@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Runs the Windows gauge files (.gau, each executed from its own bytes by
+panel-win32 under qemu-i386) and the native modules (.so) side by side and
+requires byte-identical output.
+
+  compare_builds.py examples --build DIR --source DIR
+      every example scenario and the example airliner's flights (drawing
+      steps skipped), through `panel run` with --modules DIR/gauges and
+      --modules DIR/win32;
+  compare_builds.py traces --build DIR --source DIR HARNESS [SHARD/SHARDS]
+      the saved inputs of a gauge fuzz harness (gauge or gauge_flight):
+      per input, a hash of the panel's state after every batch of frames;
+  compare_builds.py faults --build DIR
+      damaged copies of a .gau file end with one line 'panel: ...';
+  compare_builds.py relocated --build DIR --source DIR
+      two modules wanting the same image base: the second is relocated and
+      still behaves as its native build.
+
+Exit 0: same; 1: differences (listed); 77: the .gau files, panel-win32 or
+qemu-i386 are missing."""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+
+
+def need(build):
+    gau = os.path.join(build, "win32")
+    missing = []
+    if not os.path.isdir(gau) or not any(f.endswith(".gau") for f in os.listdir(gau)):
+        missing.append("the .gau files (tools/win32/build.sh)")
+    if not os.access(os.path.join(build, "bin", "panel-win32"), os.X_OK):
+        missing.append("panel-win32")
+    if not (shutil.which("qemu-i386") or shutil.which("qemu-i386-static")):
+        missing.append("qemu-i386 (Debian package qemu-user)")
+    if missing:
+        print("skipped: no " + ", no ".join(missing))
+        sys.exit(SKIP)
+
+
+def run(cmd, cwd=None, env=None):
+    p = subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
+
+
+def first_difference(a, b):
+    la, lb = a.decode().splitlines(), b.decode().splitlines()
+    for i, (x, y) in enumerate(zip(la, lb)):
+        if x != y:
+            j = next(k for k in range(min(len(x), len(y)) + 1) if k == min(len(x), len(y)) or x[k] != y[k])
+            return "line %d, column %d: native ...%s... / .gau ...%s..." % (
+                i + 1, j + 1, x[max(0, j - 40):j + 40], y[max(0, j - 40):j + 40])
+    return "native %d line(s), .gau %d line(s)" % (len(la), len(lb))
+
+
+def compare_panel_runs(build, label, args, cwd):
+    panel = os.path.join(build, "bin", "panel")
+    native = run([panel, "run"] + args + ["--no-drawing", "--modules", os.path.join(build, "gauges")], cwd)
+    windows = run([panel, "run"] + args + ["--modules", os.path.join(build, "win32")], cwd)
+    if native[0] != 0 or windows[0] != 0:
+        return ["%s: exit %d (native) / %d (.gau): %s%s" % (label, native[0], windows[0], native[2], windows[2])]
+    if native[1] != windows[1]:
+        return ["%s: dumps differ at %s" % (label, first_difference(native[1], windows[1]))]
+    return []
+
+
+def examples(build, source):
+    faults, runs = [], 0
+    examples_dir = os.path.join(source, "examples")
+    airliner = os.path.join(examples_dir, "airliner")
+    with tempfile.TemporaryDirectory() as cwd:
+        for name in sorted(os.listdir(examples_dir)):
+            if name.endswith(".json"):
+                faults += compare_panel_runs(build, name, [os.path.join(examples_dir, name)], cwd)
+                runs += 1
+        for name in sorted(os.listdir(airliner)):
+            if name.endswith(".json"):
+                args = [os.path.join(airliner, name), "--panel-cfg", os.path.join(airliner, "panel.cfg")]
+                faults += compare_panel_runs(build, "airliner/" + name, args, cwd)
+                runs += 1
+    return faults, "%d scenario(s)" % runs
+
+
+def traces(build, source, harness, shard):
+    corpus = os.path.join(source, "fuzz", "corpus", harness)
+    inputs = sorted(os.listdir(corpus))
+    index, count = (int(x) for x in shard.split("/"))
+    picked = inputs[index - 1::count] if harness == "gauge" else inputs  # the flight carries state: all, in order
+    with tempfile.TemporaryDirectory() as tmp:
+        for name in picked:
+            os.symlink(os.path.join(corpus, name), os.path.join(tmp, name))
+        native = run([os.path.join(build, "bin", harness + "_trace"), os.path.join(build, "gauges"), tmp])
+        qemu = shutil.which("qemu-i386") or shutil.which("qemu-i386-static")
+        program = os.path.join(build, "bin", harness.replace("_", "-") + "-trace-win32")
+        windows = run([qemu, program, os.path.join(build, "win32"), tmp])
+    if native[0] != 0 or windows[0] != 0:
+        return ["%s trace: exit %d (native) / %d (.gau): %s%s" % (harness, native[0], windows[0], native[2][-400:],
+                                                                 windows[2][-400:])], ""
+    a, b = native[1].decode().splitlines(), windows[1].decode().splitlines()
+    faults = ["%s: input %s differs (rerun both traces with --full on it)" % (harness, x.split()[0])
+              for x, y in zip(a, b) if x != y]
+    if len(a) != len(b):
+        faults.append("%s: %d native line(s), %d .gau line(s)" % (harness, len(a), len(b)))
+    return faults, "%d input(s)" % len(a)
+
+
+# ---- damaged copies of a .gau file ----
+
+def pe_offsets(data):
+    (pe,) = struct.unpack_from("<I", data, 0x3C)
+    (nsections, opt_size) = struct.unpack_from("<H12xH", data, pe + 6)
+    opt = pe + 24
+    sections = []
+    for i in range(nsections):
+        off = opt + opt_size + 40 * i
+        vsize, rva, raw_size, raw_ptr = struct.unpack_from("<IIII", data, off + 8)
+        sections.append((rva, max(vsize, raw_size), raw_ptr))
+    return opt, sections
+
+
+def file_offset(data, rva):
+    _, sections = pe_offsets(data)
+    for s_rva, size, raw in sections:
+        if s_rva <= rva < s_rva + size:
+            return raw + rva - s_rva
+    raise ValueError("rva 0x%x in no section" % rva)
+
+
+def replace_once(data, old, new):
+    at = data.find(old)
+    if at < 0:
+        raise ValueError("%r not in the file" % old)
+    data[at:at + len(old)] = new
+    return data
+
+
+def damaged_relocations(data):
+    opt, _ = pe_offsets(data)
+    (rva, _) = struct.unpack_from("<II", data, opt + 96 + 8 * 5)
+    struct.pack_into("<I", data, file_offset(data, rva) + 4, 0x7FFFFFF0)  # first block's size
+    return data
+
+
+FAULTS = [
+    # (what, damage, words the one-line message must hold)
+    ("unknown import", lambda d: replace_once(d, b"Sleep\0", b"Sleeq\0"),
+     ["imports Sleeq from KERNEL32.dll", "does not provide"]),
+    ("damaged relocation table", damaged_relocations, ["relocation table is damaged"]),
+    ("missing export", lambda d: replace_once(d, b"Linkage\0", b"Linkagf\0"), ["exports no ImportTable or Linkage"]),
+    ("not a module", lambda d: bytearray(b"MZ" + bytes(62)), ["not a Windows module"]),
+]
+
+
+def faults(build):
+    found = []
+    source = os.path.join(build, "win32", "Halvenor.gau")
+    for what, damage, words in FAULTS:
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(source, "rb") as f:
+                data = damage(bytearray(f.read()))
+            with open(os.path.join(tmp, "Halvenor.gau"), "wb") as f:
+                f.write(data)
+            code, out, err = run([os.path.join(build, "bin", "panel"), "inspect", "Halvenor", "--modules", tmp])
+        lines = err.splitlines()
+        if code != 1 or out or len(lines) != 1 or not lines[0].startswith("panel: Halvenor") or \
+                not all(w in lines[0] for w in words):
+            found.append("%s: expected one line 'panel: Halvenor...' with %s, got exit %d: %r" % (what, words, code, err))
+    # Without qemu-i386 the native panel says what to install.
+    with tempfile.TemporaryDirectory() as empty:
+        code, out, err = run([os.path.join(build, "bin", "panel"), "inspect", "Halvenor", "--modules",
+                              os.path.join(build, "win32")], env=dict(os.environ, PATH=empty))
+    if code != 1 or out or len(err.splitlines()) != 1 or "qemu-i386" not in err or "qemu-user" not in err:
+        found.append("without qemu-i386: expected one line naming qemu-i386 and qemu-user, got exit %d: %r" % (code, err))
+    return found, "%d damaged file(s), qemu-i386 missing" % len(FAULTS)
+
+
+def rebased(data, new_base):
+    """The file as the linker would have made it for another image base:
+    every address its relocation table lists moved by the difference."""
+    opt, _ = pe_offsets(data)
+    (old_base,) = struct.unpack_from("<I", data, opt + 28)
+    (rva, size) = struct.unpack_from("<II", data, opt + 96 + 8 * 5)
+    delta, at = (new_base - old_base) & 0xFFFFFFFF, file_offset(data, rva)
+    end = at + size
+    while at < end:
+        page, block = struct.unpack_from("<II", data, at)
+        for i in range((block - 8) // 2):
+            (entry,) = struct.unpack_from("<H", data, at + 8 + 2 * i)
+            if entry >> 12 == 3:
+                where = file_offset(data, page + (entry & 0xFFF))
+                (value,) = struct.unpack_from("<I", data, where)
+                struct.pack_into("<I", data, where, (value + delta) & 0xFFFFFFFF)
+        at += block
+    struct.pack_into("<I", data, opt + 28, new_base)
+    return data
+
+
+def relocated(build, source):
+    """Kestrovel made to want Halvenor's image base: loaded after Halvenor it
+    must be relocated, and the panel's dumps still match the native ones."""
+    with tempfile.TemporaryDirectory() as tmp:
+        gau = os.path.join(tmp, "win32")
+        os.makedirs(gau)
+        for name in os.listdir(os.path.join(build, "win32")):
+            if name.endswith(".gau"):
+                shutil.copy(os.path.join(build, "win32", name), gau)
+        with open(os.path.join(gau, "Halvenor.gau"), "rb") as f:
+            h = f.read()
+        opt, _ = pe_offsets(h)
+        (base,) = struct.unpack_from("<I", h, opt + 28)
+        with open(os.path.join(gau, "Kestrovel.gau"), "r+b") as f:
+            k = rebased(bytearray(f.read()), base)
+            f.seek(0)
+            f.write(k)
+        scenario = os.path.join(source, "examples", "nd_ils_approach.json")
+        fake_build = os.path.join(tmp, "build")
+        os.makedirs(fake_build)
+        for d in ("bin", "gauges"):
+            os.symlink(os.path.join(os.path.abspath(build), d), os.path.join(fake_build, d))
+        os.symlink(gau, os.path.join(fake_build, "win32"))
+        with open(os.path.join(tmp, "both.json"), "w") as f:
+            f.write(open(scenario).read().replace('"panel": [', '"panel": ["Halvenor", ', 1))
+        found = compare_panel_runs(fake_build, "relocated Kestrovel", [os.path.join(tmp, "both.json")], tmp)
+    return found, "one relocated module"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("what", choices=["examples", "traces", "faults", "relocated"])
+    ap.add_argument("harness", nargs="?")
+    ap.add_argument("shard", nargs="?", default="1/1")
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--source")
+    a = ap.parse_args()
+    need(a.build)
+    if a.what == "examples":
+        found, done = examples(a.build, a.source)
+    elif a.what == "traces":
+        found, done = traces(a.build, a.source, a.harness, a.shard)
+    elif a.what == "faults":
+        found, done = faults(a.build)
+    else:
+        found, done = relocated(a.build, a.source)
+    for line in found:
+        print(line)
+    print("%s: %s, %d difference(s)" % (a.what, done, len(found)))
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

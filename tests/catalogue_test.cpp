@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -109,6 +112,17 @@ TEST(CatalogueReport, JsonListsEveryTokenThenEveryEvent) {
   EXPECT_EQ(first_event["event"], 65580);
   EXPECT_EQ(first_event["acts_on"], "autopilot_engaged");
   EXPECT_EQ(first_event["effect"], "toggle");
+}
+
+// The docs' table of the systems stand-in has a row for every event.
+TEST(CatalogueDocs, EveryEventIsInTheSystemsTable) {
+  std::ifstream in(std::filesystem::path(EXAMPLES_DIR) / ".." / "docs" / "cli.md");
+  const std::string docs(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(docs.empty());
+  for (const host::EventInfo& e : host::all_events()) {
+    EXPECT_NE(docs.find("`" + std::string(e.name) + "`"), std::string::npos) << e.name;
+    EXPECT_NE(docs.find(std::to_string(e.event)), std::string::npos) << e.event;
+  }
 }
 
 }  // namespace

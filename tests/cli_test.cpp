@@ -138,6 +138,39 @@ TEST(Run, SoundModuleLeftOutAndOutsideNamesAppearInTheDump) {
   EXPECT_EQ(json::parse(b)["sound_module"]["terminate_calls"], 0);
 }
 
+TEST(Inspect, NamesSourcesAndMouseAreasWithTheirEvents) {
+  const Result r = run_panel("inspect Marrowick");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json j = json::parse(r.out);
+  const json& loc_lamp = j["elements"][3];
+  EXPECT_EQ(loc_lamp["sources"], json::parse("[105]"));
+  EXPECT_EQ(loc_lamp["source_names"], json::parse(R"(["loc_mode_engaged"])"));
+  std::vector<json> areas;
+  for (const json& m : j["mouse"])
+    if (m["kind"] == "child") areas.push_back(m);
+  ASSERT_EQ(areas.size(), 17u);
+  const json& speed_right = areas[6];
+  EXPECT_EQ(speed_right["area"], 7);
+  EXPECT_EQ(speed_right["name"], "speed knob, right half");
+  EXPECT_EQ(speed_right["tooltip"], "Auto Pilot Panel");
+  EXPECT_EQ(speed_right["events"], json::parse(R"([{"event":65896,"name":"speed_select_inc"},
+                                                   {"event":65916,"name":"mach_select_inc"}])"));
+  EXPECT_EQ(areas[8]["events"], json::parse(R"([{"event":65859,"name":"speed_hold_toggle"},
+                                               {"event":65915,"name":"speed_select_sync"}])"))
+      << "the push's event depends on the autothrust variable";
+  EXPECT_EQ(areas[5]["events"], json::array()) << "the speed/Mach selector sends nothing";
+  for (const json& a : areas) EXPECT_TRUE(a["name"].is_string()) << a.dump();
+
+  const Result brake = run_panel("inspect Gorsemere");
+  ASSERT_EQ(brake.status, 0) << brake.err;
+  for (const json& m : json::parse(brake.out)["mouse"])
+    if (m["kind"] == "child") {
+      EXPECT_EQ(m["name"], "parking brake handle");
+      EXPECT_TRUE(m["tooltip"].is_null()) << "older gauges have no tooltip";
+      EXPECT_EQ(m["events"], json::parse(R"([{"event":65752,"name":"parking_brake_toggle"}])"));
+    }
+}
+
 TEST(Vars, ListsTheCatalogueAsATableAndAsJson) {
   const Result table = run_panel("vars");
   ASSERT_EQ(table.status, 0) << table.err;
@@ -199,6 +232,10 @@ const BadInput kBadInputs[] = {
     {"unknown_variable_name", R"({"steps":[{"set":{"abc":1}}]})", true, "unknown variable 'abc'; closest:"},
     {"misspelt_variable", R"({"steps":[{"set":{"pich":1}}]})", true, "unknown variable 'pich'; closest: pitch"},
     {"named_wrong_form", R"({"steps":[{"set":{"pitch":"high"}}]})", true, "'pitch' (token 78) takes a number"},
+    {"render_unknown_preset", "render Orlenbay --preset cruising -o /tmp/panel_cli_never.png", false,
+     "unknown preset 'cruising'; closest: cruise"},
+    {"scenario_unknown_preset", R"({"preset":"ready"})", true, "unknown preset 'ready'; closest: ready_for_takeoff"},
+    {"systems_not_bool", R"({"systems":"off"})", true, "\"systems\" takes true or false"},
     {"render_unknown_name", "render Orlenbay --set pich=3 -o /tmp/panel_cli_never.png", false,
      "unknown variable 'pich'; closest: pitch"},
     {"wrong_form_number", R"({"steps":[{"set":{"78":"high"}}]})", true, "token 78 takes a number"},

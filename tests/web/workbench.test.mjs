@@ -98,11 +98,11 @@ describe('workbench in the browser', () => {
     await other.waitForFunction(() => document.getElementById('night').checked);
     await page.uncheck('#night');
     await other.waitForFunction(() => !document.getElementById('night').checked);
-    const heading = page.locator('#variables tr[data-name="heading"] input');
+    const heading = page.locator('#variables tr[data-name="heading"] input[type=number]');
     await heading.fill('123');
     await heading.press('Enter');
     await other.waitForFunction(
-      () => document.querySelector('#variables tr[data-name="heading"] input').value === '123');
+      () => document.querySelector('#variables tr[data-name="heading"] input[type=number]').value === '123');
     await other.close();
   });
 

@@ -4,6 +4,8 @@
 #include <charconv>
 
 #include "gauge/records.h"
+#include "host/area_names.h"
+#include "host/systems.h"
 
 namespace host::serve {
 namespace {
@@ -60,7 +62,8 @@ std::vector<AreaView> gauge_areas(const LoadedGauge& gauge) {
     a.width = r->width;
     a.height = r->height;
     a.repeats = (r->mouse_flags & gauge::kMouseLeftRepeat) == gauge::kMouseLeftRepeat;
-    a.name = "area " + std::to_string(index);
+    const char* name = area_name(gauge.name(), index);
+    a.name = name ? name : "area " + std::to_string(index);
     out.push_back(std::move(a));
   }
   return out;
@@ -72,6 +75,10 @@ std::string gauge_tooltip(const LoadedGauge& gauge) {
   return {};
 }
 
-bool apply_key_event(SimVariables&, const KeyEvent&) { return false; }
+bool apply_key_event(SimVariables& sim, const KeyEvent& event) {
+  if (!find_event(event.event)) return false;
+  for (std::uint64_t i = 0; i < event.count; ++i) apply_event(sim, event.event);
+  return true;
+}
 
 }  // namespace host::serve

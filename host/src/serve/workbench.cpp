@@ -153,9 +153,9 @@ void Workbench::note(const std::string& kind, const std::string& text) {
 void Workbench::drain_events() {
   for (const KeyEvent& k : panel_.take_key_events()) {
     apply_key_event(panel_.sim(), k);
-    ++key_event_total_;
+    key_event_total_ += static_cast<long>(k.count);
     json record = {{"gauge", k.gauge}, {"event", k.event}, {"name", event_name(k.event)}, {"value", k.value},
-                   {"count", 1}, {"frame", panel_.frame_count()}};
+                   {"count", k.count}, {"frame", panel_.frame_count()}};
     append_folded(pending_events_, record, kKeptEventRecords);
     append_folded(events_since_state_, std::move(record), kKeptEventRecords);
   }

@@ -229,7 +229,7 @@ const BadInput kBadInputs[] = {
     {"background_header_huge", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
      "cannot read background @DIR@/b.bmp: a picture of 100000 x 2 pixels is larger",
      {{"p.cfg", "[Window00]\nfile=b.bmp\n"},
-      {"b.bmp", std::string("BM\0\0\0\0\0\0\0\0\0\0\0\0\x28\0\0\0\xa0\x86\x01\0\x02\0\0\0\1\0\x18\0", 32)}}},
+      {"b.bmp", std::string("BM\0\0\0\0\0\0\0\0\0\0\0\0\x28\0\0\0\xa0\x86\x01\0\x02\0\0\0\1\0\x18\0", 30) + std::string(2, '\0')}}},
     {"background_not_a_picture", {"render", "--panel-cfg", "@DIR@/p.cfg", "-o", "@DIR@/out.png"},
      "cannot read background @DIR@/b.bmp: neither a PNG nor a BMP picture",
      {{"p.cfg", "[Window00]\nfile=b.bmp\n"}, {"b.bmp", "GIF89a"}}},

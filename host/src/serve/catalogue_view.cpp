@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "gauge/records.h"
+#include "host/area_names.h"
 
 namespace host::serve {
 namespace {
@@ -60,7 +61,8 @@ std::vector<AreaView> gauge_areas(const LoadedGauge& gauge) {
     a.width = r->width;
     a.height = r->height;
     a.repeats = (r->mouse_flags & gauge::kMouseLeftRepeat) == gauge::kMouseLeftRepeat;
-    a.name = "area " + std::to_string(index);
+    const char* name = area_name(gauge.name(), index);
+    a.name = name ? name : "area " + std::to_string(index);
     out.push_back(std::move(a));
   }
   return out;
@@ -72,6 +74,5 @@ std::string gauge_tooltip(const LoadedGauge& gauge) {
   return {};
 }
 
-bool apply_key_event(SimVariables&, const KeyEvent&) { return false; }
 
 }  // namespace host::serve

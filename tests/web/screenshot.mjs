@@ -13,8 +13,9 @@ try {
   await page.click('#scenario-play');
   await page.waitForFunction(() => window.workbench.status().scenario?.frames_done > 400, null, { timeout: 60000 });
   await page.click('#play');
+  await page.selectOption('#zoom', '0.75');
   await page.check('#areas');
-  await page.hover('#panel', { position: { x: 640, y: 62 } });
+  await page.hover('#panel', { position: { x: 480, y: 47 } });
   await page.waitForTimeout(300);
   await page.screenshot({ path: output });
   console.log(`wrote ${output}`);

@@ -30,6 +30,21 @@ async function skyPixels(page, box) {
   }, shot);
 }
 
+// The page point at the middle of a gauge's named area.
+async function areaPoint(page, gauge, areaName) {
+  const layout = await page.evaluate(() => window.workbench.view.layout);
+  const placement = layout.placements.find((p) => p.gauge === gauge);
+  const area = layout.gauges[gauge].areas.find((a) => a.name === areaName);
+  const panel = await page.locator('#panel').boundingBox();
+  const sx = placement.width / placement.gauge_width, sy = placement.height / placement.gauge_height;
+  return {
+    x: panel.x + placement.x + (area.x + area.width / 2) * sx,
+    y: panel.y + placement.y + (area.y + area.height / 2) * sy,
+  };
+}
+
+const selectedSpeed = async (base) => (await api(base, '/api/state')).body.gauges.Marrowick.elements[17].text;
+
 function rawRequest(url, { method = 'GET', headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
     const req = httpRequest(url, { method, headers }, (res) => {
@@ -59,6 +74,50 @@ describe('workbench in the browser', () => {
     const shown = await page.$$eval('#panel img', (imgs) => imgs.map((i) => [i.dataset.gauge, i.naturalWidth > 0]));
     assert.deepEqual(shown, layout.placements.map((p) => [p.gauge, true]));
     assert.equal(await page.textContent('#connection'), 'live');
+  });
+
+  test('clicking AP1 lights its lamp and logs its event', async () => {
+    // The lamp icon shows its lit picture (1) while the autopilot is engaged.
+    const lamp = async () => (await api(server.url, '/api/state')).body.gauges.Marrowick.elements[4].value === 1;
+    assert.equal(await lamp(), false);
+    const { x, y } = await areaPoint(page, 'Marrowick', 'AP1 button');
+    await page.mouse.move(x, y);
+    assert.match(await page.textContent('#hover'), /Marrowick · AP1 button — Auto Pilot Panel — autopilot_toggle \(65580\)/);
+    await page.mouse.click(x, y);
+    await page.waitForSelector('#events li[data-event="65580"][data-gauge="Marrowick"]');
+    assert.match(await page.textContent('#events li[data-event="65580"]'), /Marrowick autopilot_toggle \(65580\)$/);
+    const deadline = Date.now() + 2000;
+    while (!(await lamp()) && Date.now() < deadline) await page.waitForTimeout(50);
+    assert.equal(await lamp(), true, 'the AP1 lamp is lit');
+  });
+
+  test('holding the speed knob steps the readout until released, or until the page lets go', async () => {
+    await api(server.url, '/api/set', { selected_speed: 200 });
+    await page.waitForTimeout(200);
+    assert.equal(await selectedSpeed(server.url), '200');
+    const { x, y } = await areaPoint(page, 'Marrowick', 'speed knob, right half');
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.waitForTimeout(1000);
+    await page.mouse.up();
+    await page.waitForTimeout(200);
+    const held = Number(await selectedSpeed(server.url));
+    assert.ok(held >= 205, `one second held stepped 200 to ${held}`);
+    await page.waitForTimeout(700);
+    assert.equal(Number(await selectedSpeed(server.url)), held, 'released: no more steps');
+
+    // A tab closed with the button down sends no mouse-up; the hold ends by itself.
+    const other = await openPanel(browser.context, server.url);
+    const point = await areaPoint(other, 'Marrowick', 'speed knob, right half');
+    await other.mouse.move(point.x, point.y);
+    await other.mouse.down();
+    await other.waitForTimeout(300);
+    await other.close();
+    await page.waitForTimeout(800);
+    const stopped = Number(await selectedSpeed(server.url));
+    await page.waitForTimeout(700);
+    assert.ok(stopped > held);
+    assert.equal(Number(await selectedSpeed(server.url)), stopped, 'the lost hold ended');
   });
 
   test('editing pitch moves the standby attitude indicator', async () => {
@@ -218,7 +277,7 @@ describe('hot reload', () => {
     assert.equal(after.Tovarine, before.Tovarine);
     assert.equal(after.Orlenbay, before.Orlenbay);
     assert.equal((await api(server.url, '/api/state')).body.frame > 0, true);
-    assert.equal(await page.inputValue('#variables tr[data-name="heading"] input'), '77');
+    assert.equal(await page.inputValue('#variables tr[data-name="heading"] input[type=number]'), '77');
   });
 
   test('a module that fails to load is reported and the old one keeps running', async () => {

@@ -5,7 +5,6 @@
 
 #include "gauge/records.h"
 #include "host/area_names.h"
-#include "host/systems.h"
 
 namespace host::serve {
 namespace {
@@ -75,10 +74,5 @@ std::string gauge_tooltip(const LoadedGauge& gauge) {
   return {};
 }
 
-bool apply_key_event(SimVariables& sim, const KeyEvent& event) {
-  if (!find_event(event.event)) return false;
-  for (std::uint64_t i = 0; i < event.count; ++i) apply_event(sim, event.event);
-  return true;
-}
 
 }  // namespace host::serve

@@ -22,17 +22,11 @@ struct VariableView {
   std::string description;
 };
 
-struct EventView {
-  std::uint32_t event = 0;
-  std::string name;
-};
-
 struct AreaView {
   int index = 0;  // counted from 1
   int x = 0, y = 0, width = 0, height = 0;
   bool repeats = false;
   std::string name;
-  std::vector<EventView> events;
 };
 
 // Every variable the gauges read, in token order.
@@ -44,9 +38,5 @@ std::string event_name(std::uint32_t event);
 
 std::vector<AreaView> gauge_areas(const LoadedGauge& gauge);
 std::string gauge_tooltip(const LoadedGauge& gauge);
-
-// The simulator's answer to a key event (the systems stand-in); returns
-// whether it changed anything.
-bool apply_key_event(SimVariables& sim, const KeyEvent& event);
 
 }  // namespace host::serve

@@ -8,7 +8,9 @@
 
 #include "host/error.h"
 #include "host/json_report.h"
+#include "host/area_events.h"
 #include "host/scenario.h"
+#include "host/systems.h"
 #include "serve/catalogue_view.h"
 
 namespace host::serve {
@@ -111,6 +113,23 @@ void skip_drawing_steps() {
     add_scenario_step(key, [](const json&, const std::string&) { return Step([](ScenarioContext&) {}); });
 }
 
+std::map<std::string, std::vector<std::set<std::uint32_t>>> explore_events(const WorkbenchOptions& options,
+                                                                          const std::filesystem::path& modules) {
+  std::vector<std::string> gauges = options.gauges;
+  if (options.panel_cfg)
+    for (const GaugePlacement& g : read_panel_config(*options.panel_cfg, options.window).gauges) gauges.push_back(g.module);
+  std::map<std::string, std::vector<std::set<std::uint32_t>>> events;
+  for (const std::string& g : gauges) {
+    if (events.contains(g)) continue;
+    try {
+      events[g] = explore_area_events(modules, g);
+    } catch (const Error&) {
+      events[g] = {};  // loading it will say what is wrong
+    }
+  }
+  return events;
+}
+
 }  // namespace
 
 RequestError::RequestError(int status_code, const std::string& message)
@@ -120,10 +139,12 @@ Workbench::Workbench(const WorkbenchOptions& options)
     : options_(options),
       rate_(options.rate),
       copies_(options.modules_dir),
+      area_events_(explore_events(options, copies_.dir())),
       panel_({.modules_dir = copies_.dir()}),
       watcher_(options.modules_dir),
       player_(panel_) {
   skip_drawing_steps();
+  connect_systems(panel_);
   for (const char* name : kOutsideNames) panel_.add_outside_name(name, 0);
   if (options.panel_cfg) {
     window_ = read_panel_config(*options.panel_cfg, options.window);
@@ -152,7 +173,6 @@ void Workbench::note(const std::string& kind, const std::string& text) {
 
 void Workbench::drain_events() {
   for (const KeyEvent& k : panel_.take_key_events()) {
-    apply_key_event(panel_.sim(), k);
     key_event_total_ += static_cast<long>(k.count);
     json record = {{"gauge", k.gauge}, {"event", k.event}, {"name", event_name(k.event)}, {"value", k.value},
                    {"count", k.count}, {"frame", panel_.frame_count()}};
@@ -481,9 +501,11 @@ json Workbench::layout() {
   json gauges = json::object();
   for (const auto& g : panel_.gauges()) {
     json areas = json::array();
+    const auto known = area_events_.find(g->name());
     for (const AreaView& a : gauge_areas(*g)) {
       json events = json::array();
-      for (const EventView& e : a.events) events.push_back({{"event", e.event}, {"name", e.name}});
+      if (known != area_events_.end() && static_cast<std::size_t>(a.index) <= known->second.size())
+        for (const std::uint32_t e : known->second[a.index - 1]) events.push_back({{"event", e}, {"name", event_name(e)}});
       areas.push_back({{"index", a.index}, {"x", a.x}, {"y", a.y}, {"width", a.width}, {"height", a.height},
                        {"repeats", a.repeats}, {"name", a.name}, {"events", events}});
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -94,6 +95,9 @@ class Workbench {
   WorkbenchOptions options_;
   double rate_;
   ModuleCopies copies_;  // before the panel: it loads from them
+  // The events each area can send, found by clicking before the panel starts
+  // (finding them runs panels of its own).
+  std::map<std::string, std::vector<std::set<std::uint32_t>>> area_events_;
   Panel panel_;
   Renderer renderer_;
   PanelWindow window_;

@@ -3,12 +3,15 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t packages < <(grep -vE '^\s*(#|$)' "$here/deps/apt-packages.txt")
+# What the installed packages provide besides themselves (npm comes with some
+# Node.js builds), read once: a `grep -q` at the end of a pipe would stop the
+# pipe early and, under pipefail, count as not found.
+provided=$(dpkg-query -W -f='${Status} ${Provides}\n' 2>/dev/null | grep "^install ok installed" || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
-  # Provided by an installed package (npm comes with some Node.js builds).
-  dpkg-query -W -f='${Status} ${Provides}\n' 2>/dev/null | grep "^install ok installed" |
-    grep -qE "[ ,]$p( |,|\$)" && continue
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] && continue
+  grep -qE "[ ,]$p( |,|\$)" <<<"$provided" && continue
   missing+=("$p")
 done
 if ((${#missing[@]})); then

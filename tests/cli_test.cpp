@@ -163,7 +163,8 @@ TEST(Inspect, NamesSourcesAndMouseAreasWithTheirEvents) {
 
   const Result brake = run_panel("inspect Gorsemere");
   ASSERT_EQ(brake.status, 0) << brake.err;
-  for (const json& m : json::parse(brake.out)["mouse"])
+  const json brake_report = json::parse(brake.out);  // the loop below must not outlive it
+  for (const json& m : brake_report["mouse"])
     if (m["kind"] == "child") {
       EXPECT_EQ(m["name"], "parking brake handle");
       EXPECT_TRUE(m["tooltip"].is_null()) << "older gauges have no tooltip";

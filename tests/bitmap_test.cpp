@@ -56,7 +56,7 @@ constexpr std::uint32_t kNearBlack = 0xFF010101;
 constexpr std::uint32_t kOrange = 0xFFFF8000;
 constexpr std::uint32_t kBlue = 0xFF0000FF;
 
-std::vector<std::uint32_t> sample_pixels() { return {kNearBlack, kOrange, kBlue, kTransparent, kNearBlack, kOrange}; }
+host::Pixels sample_pixels() { return {kNearBlack, kOrange, kBlue, kTransparent, kNearBlack, kOrange}; }
 
 TEST(DecodeDib, PureBlackIsTransparentAndEveryOtherColourOpaque) {
   Bytes dib = sample_dib();
@@ -96,7 +96,7 @@ TEST(DecodeDib, ZeroColoursUsedMeansAFullPaletteAndTrailingBytesAreIgnored) {
   host::DecodedDib d = host::decode_dib(dib);
   ASSERT_TRUE(d.bitmap) << d.error;
   EXPECT_EQ(d.facts.colours, 256u);
-  EXPECT_EQ(d.bitmap->argb, std::vector<std::uint32_t>{kNearBlack});
+  EXPECT_EQ(d.bitmap->argb, host::Pixels{kNearBlack});
 }
 
 TEST(DecodeDib, EveryTruncationIsRefused) {

@@ -18,7 +18,7 @@ using host::ImageSet;
 constexpr std::uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kBrown = 0xFF804000, kWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kNearBlack = 0xFF010101, kClear = 0;
 
-Bitmap filled(int w, int h, std::uint32_t colour) { return {w, h, std::vector<std::uint32_t>(w * h, colour)}; }
+Bitmap filled(int w, int h, std::uint32_t colour) { return {w, h, host::Pixels(w * h, colour)}; }
 
 // A canvas of the gauge's size; pixel() reads back ARGB.
 struct Canvas {

@@ -16,6 +16,7 @@
 #include "gauge_picture.h"
 #include "host/error.h"
 #include "host/input_files.h"
+#include "host/png_writer.h"
 #include "host/text_layout.h"
 
 namespace host {
@@ -29,7 +30,7 @@ constexpr double kNightDim = 0.8;        // share of darkness over unlit element
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
-cairo_surface_t* surface_from_pixels(int width, int height, const std::vector<std::uint32_t>& argb) {
+cairo_surface_t* surface_from_pixels(int width, int height, const Pixels& argb) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_surface_flush(s);
   auto* data = cairo_image_surface_get_data(s);
@@ -319,7 +320,11 @@ cairo_surface_t* ImageSet::surface(std::int32_t id) const {
   if (auto it = derived_->surfaces.find(id); it != derived_->surfaces.end()) return it->second;
   const Bitmap* b = bitmap(id);
   if (!b) return nullptr;
-  return derived_->surfaces[id] = surface_from_pixels(b->width, b->height, b->argb);
+  // The surface draws straight from the bitmap's pixels, which the set
+  // holds unchanged for as long as it lives; cairo only reads them.
+  auto* pixels = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(b->argb.data()));
+  return derived_->surfaces[id] =
+             cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, b->width, b->height, b->width * 4);
 }
 
 const ImageSet::Window& ImageSet::window(std::int32_t id) const {
@@ -327,7 +332,7 @@ const ImageSet::Window& ImageSet::window(std::int32_t id) const {
   Window& w = it->second;
   const Bitmap* b = bitmap(id);
   if (!made || !b) return w;
-  std::vector<std::uint32_t> marks(b->argb);
+  Pixels marks(b->argb);
   w.mask = cairo_image_surface_create(CAIRO_FORMAT_A8, b->width, b->height);
   cairo_surface_flush(w.mask);
   auto* mask_data = cairo_image_surface_get_data(w.mask);
@@ -583,6 +588,11 @@ void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, d
 }
 
 std::string png_bytes(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+      cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32)
+    return encode_png(cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                      cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface));
   std::string bytes;
   const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);

@@ -39,8 +39,7 @@ class AnimationEncoder {
   std::vector<std::uint32_t> previous_;  // the last frame's pixels as given
   std::vector<Frame> frames_;
   // Reused from frame to frame.
-  std::vector<std::uint32_t> rect_;
-  std::vector<unsigned char> rows_, deflated_;
+  std::vector<std::uint32_t> row_;
 };
 
 }  // namespace host

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "gauge/resources.h"
@@ -15,12 +18,36 @@
 
 namespace host {
 
+// An allocator whose vectors grow without zeroing the new elements: a
+// decoder writes every pixel, and zeroing megabytes of fresh pages first
+// costs as much again.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using Pixels = std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>>;
+
 struct Bitmap {
   int width = 0;
   int height = 0;
   // Premultiplied ARGB32, top row first, width pixels a row: pure black
   // (0,0,0) is 0 (fully transparent), every other colour 0xFFrrggbb.
-  std::vector<std::uint32_t> argb;
+  Pixels argb;
 
   std::uint32_t pixel(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
 };

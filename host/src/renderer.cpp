@@ -567,7 +567,8 @@ void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, d
                     const RenderOptions& options) {
   const auto [w, h] = gauge_size(gauge);
   // An overlay is drawn afresh each time, so such drawing is not kept.
-  if (options.mode == DrawMode::fast && !options.overlay && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
+  if (options.mode == DrawMode::fast && options.keep_pictures && !options.overlay &&
+      cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
     if (GaugePicture* kept = picture(cr, gauge, x, y, width, height, options)) {
       cairo_save(cr);
       cairo_identity_matrix(cr);

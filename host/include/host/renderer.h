@@ -63,6 +63,8 @@ struct RenderOptions {
   // Drawn over each gauge, in the gauge's pixel space (e.g. its mouse areas).
   std::function<void(cairo_t*, const LoadedGauge&)> overlay;
   DrawMode mode = DrawMode::fast;
+  // False: every element is drawn now and no picture is kept (a full redraw).
+  bool keep_pictures = true;
 };
 
 // A box of bitmap pixels; empty when width is 0.

@@ -1,7 +1,8 @@
 // Drawing costs, each beside baselines timed in the same run, per gauge and
 // for all twenty side by side:
 //   draw_reference  the plain drawing (intermediate groups, nothing kept);
-//   draw            the fast drawing of every element, nothing kept;
+//   draw            the fast drawing of every element into the gauge's
+//                   picture, nothing kept used, and the picture painted;
 //   floor           one paint per visible element from prepared surfaces and
 //                   glyphs, with its final transform, clipped to its
 //                   window's bounding box, and nothing else;
@@ -101,11 +102,16 @@ void draw_uncached(benchmark::State& state, const std::string& name, host::DrawM
   measure(state, [&] {
     int at = 0;
     for (const auto* g : gauges) {
-      cairo_save(out.cr);
-      cairo_translate(out.cr, at, 0);
-      host::draw_elements(out.cr, g->elements(), b.renderer.images(*g), {.mode = mode});
-      cairo_restore(out.cr);
-      at += b.renderer.gauge_size(*g).first;
+      const auto [w, h] = b.renderer.gauge_size(*g);
+      if (mode == host::DrawMode::fast) {
+        b.renderer.draw(out.cr, *g, at, 0, w, h, {.keep_pictures = false});
+      } else {
+        cairo_save(out.cr);
+        cairo_translate(out.cr, at, 0);
+        host::draw_elements(out.cr, g->elements(), b.renderer.images(*g), {.mode = mode});
+        cairo_restore(out.cr);
+      }
+      at += w;
     }
     cairo_surface_flush(out.s);
   });

@@ -121,12 +121,31 @@ void GaugePicture::draw_layers(cairo_t* cr, std::span<const ElementState> elemen
   cairo_scale(cr, place_.scale_x, place_.scale_y);
   cairo_rectangle(cr, 0, 0, place_.gauge_width, place_.gauge_height);
   cairo_clip(cr);
-  draw_elements(cr, elements, images, options_, from, to);
+  // The picture's own surface, clipped to the gauge and nothing else.
+  const DeviceClip clip{place_.shift_x, place_.shift_y, place_.shift_x + place_.gauge_width * place_.scale_x,
+                        place_.shift_y + place_.gauge_height * place_.scale_y};
+  RenderOptions options = options_;
+  options.known_clip = &clip;
+  draw_elements(cr, elements, images, options, from, to);
+}
+
+void GaugePicture::redraw_whole(std::span<const ElementState> elements, const ImageSet& images) {
+  clear(picture_);
+  cairo_t* cr = cairo_create(picture_);
+  draw_layers(cr, elements, images, 0, elements.size());
+  cairo_destroy(cr);
+  cairo_surface_flush(picture_);
+  // The picture may show other states than those remembered.
+  stale_ = true;
 }
 
 bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet& images) {
-  const std::size_t changed = drawn_ ? lowest_change(elements) : 0;
-  if (changed == elements.size() && drawn_) return false;
+  std::size_t changed = drawn_ ? lowest_change(elements) : 0;
+  if (changed == elements.size() && drawn_) {
+    if (!stale_) return false;
+    changed = static_layers_ ? static_count_ : 0;  // what the whole drawing painted over
+  }
+  stale_ = false;
   if (drawn_ && (!static_layers_ || changed < static_count_)) {
     // Everything below the lowest change stays put from now on.
     if (!static_layers_) static_layers_ = new_picture(place_);

@@ -37,6 +37,9 @@ class GaugePicture {
 
   // Brings the picture up to the elements' states; true when it was drawn again.
   bool update(std::span<const ElementState> elements, const ImageSet& images);
+  // Draws every element again, using nothing kept (a full redraw); the
+  // next update draws again too.
+  void redraw_whole(std::span<const ElementState> elements, const ImageSet& images);
   cairo_surface_t* surface() const { return picture_; }
   const DevicePlacement& placement() const { return place_; }
   bool matches(const DevicePlacement& place, const RenderOptions& options) const {
@@ -65,6 +68,7 @@ class GaugePicture {
   cairo_surface_t* static_layers_ = nullptr;  // made at the first change
   std::size_t static_count_ = 0;              // elements in static_layers_
   bool drawn_ = false;
+  bool stale_ = false;  // drawn whole since the last update
   std::vector<Shown> shown_;
   std::vector<char> texts_;
 };

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <numbers>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "gauge_picture.h"
@@ -18,6 +19,7 @@
 #include "host/input_files.h"
 #include "host/png_writer.h"
 #include "host/text_layout.h"
+#include "sprite_pass.h"
 
 namespace host {
 namespace {
@@ -138,6 +140,8 @@ void through_window(cairo_t* cr, const ImageSet& images, std::int32_t window, PI
   paint_image(cr, images.window_marks(window), at.x, at.y, flags);
 }
 
+constexpr int kFilterMargin = 2;  // source pixels a filtered edge can reach beyond a box
+
 // Clips to a box of gauge pixels widened to whole device pixels, so that the
 // crop never cuts into an antialiased or filtered edge.
 void clip_to_device_box(cairo_t* cr, double x, double y, double w, double h) {
@@ -156,11 +160,22 @@ void clip_to_device_box(cairo_t* cr, double x, double y, double w, double h) {
   cairo_set_matrix(cr, &user);
 }
 
+// A window's marks (its opaque pixels other than the near-black area),
+// cropped to where they lie.
+void paint_window_marks(cairo_t* cr, const ImageSet& images, std::int32_t window, PIXPOINT at, UINT32 flags) {
+  const PixelBox marks = images.marks_box(window);
+  if (marks.width == 0) return;
+  cairo_save(cr);
+  clip_to_device_box(cr, at.x + marks.x - kFilterMargin, at.y + marks.y - kFilterMargin,
+                     marks.width + 2 * kFilterMargin, marks.height + 2 * kFilterMargin);
+  paint_image(cr, images.window_marks(window), at.x, at.y, flags);
+  cairo_restore(cr);
+}
+
 // One pass: the source already set (with its own transform) is composited
 // through the window's near-black area, cropped to where that area lies;
 // then the window's marks, cropped to where they lie.
 void through_window_fast(cairo_t* cr, const ImageSet& images, std::int32_t window, PIXPOINT at, UINT32 flags) {
-  constexpr int kFilterMargin = 2;  // source pixels a filtered edge can reach beyond the box
   cairo_save(cr);
   if (cairo_surface_t* mask = images.window_mask(window)) {
     const PixelBox box = images.window_box(window);
@@ -173,13 +188,7 @@ void through_window_fast(cairo_t* cr, const ImageSet& images, std::int32_t windo
     cairo_paint(cr);
   }
   cairo_restore(cr);
-  const PixelBox marks = images.marks_box(window);
-  if (marks.width == 0) return;
-  cairo_save(cr);
-  clip_to_device_box(cr, at.x + marks.x - kFilterMargin, at.y + marks.y - kFilterMargin,
-                     marks.width + 2 * kFilterMargin, marks.height + 2 * kFilterMargin);
-  paint_image(cr, images.window_marks(window), at.x, at.y, flags);
-  cairo_restore(cr);
+  paint_window_marks(cr, images, window, at, flags);
 }
 
 void draw_moving_image(cairo_t* cr, const ElementState& s, const ImageSet& images, const RenderOptions& options) {
@@ -226,9 +235,18 @@ void draw_sprite(cairo_t* cr, const ElementState& s, const ImageSet& images, con
   cairo_save(cr);
   if (options.mode == DrawMode::fast) {
     // The source keeps the texture's transform; the mask is placed in gauge space.
-    cairo_matrix_t gauge_space;
+    cairo_matrix_t gauge_space, texture_to_device;
     cairo_get_matrix(cr, &gauge_space);
     place_texture(cr, e, s);
+    cairo_get_matrix(cr, &texture_to_device);
+    cairo_set_matrix(cr, &gauge_space);
+    if ((e->header.image_flags & kImageBilinear) && options.known_clip &&
+        composite_sprite(cr, texture, texture_to_device, images, *options.known_clip, window, e->header.position)) {
+      paint_window_marks(cr, images, window, e->header.position, e->header.image_flags);
+      cairo_restore(cr);
+      return;
+    }
+    cairo_set_matrix(cr, &texture_to_device);
     cairo_set_source_surface(cr, texture, 0, 0);
     set_filter(cr, e->header.image_flags);
     cairo_set_matrix(cr, &gauge_space);
@@ -294,8 +312,16 @@ struct ImageSet::Derived {
   std::map<std::int32_t, cairo_surface_t*> surfaces;
   std::map<std::int32_t, Window> windows;
   std::map<std::pair<std::int32_t, std::pair<int, int>>, double> rest_angles;
+  // Window areas sampled onto device pixels, by window, place and transform.
+  using MaskPlace = std::tuple<std::int32_t, int, int, double, double, double, double>;
+  std::map<MaskPlace, DeviceMask> device_masks;
   TextLayouts text_layouts;
+  void forget_device_masks() {
+    for (auto& [key, m] : device_masks) cairo_surface_destroy(m.alpha);
+    device_masks.clear();
+  }
   ~Derived() {
+    forget_device_masks();
     for (auto& [id, s] : surfaces) cairo_surface_destroy(s);
     for (auto& [id, w] : windows)
       for (cairo_surface_t* s : {w.mask, w.marks})
@@ -355,6 +381,38 @@ const ImageSet::Window& ImageSet::window(std::int32_t id) const {
   w.window_box = window_box.box();
   w.marks_box = marks_box.box();
   return w;
+}
+
+ImageSet::DeviceMask ImageSet::window_mask_on_device(std::int32_t id, const cairo_matrix_t& gauge_to_device,
+                                                     PIXPOINT at) const {
+  const cairo_matrix_t& d = gauge_to_device;
+  const Derived::MaskPlace key{id, at.x, at.y, d.xx, d.yy, d.x0, d.y0};
+  if (auto it = derived_->device_masks.find(key); it != derived_->device_masks.end()) return it->second;
+  cairo_surface_t* mask = window_mask(id);
+  const PixelBox box = window_box(id);
+  if (!mask || box.width == 0 || !(d.xx > 0) || !(d.yy > 0)) return {};
+  // A resized window leaves old places behind; they are let go in bulk.
+  constexpr std::size_t kPlacesKept = 256;
+  if (derived_->device_masks.size() >= kPlacesKept) derived_->forget_device_masks();
+  constexpr int kMargin = 2;  // gauge pixels a filtered edge can reach beyond the box
+  const double x0 = d.xx * (at.x + box.x - kMargin) + d.x0, x1 = d.xx * (at.x + box.x + box.width + kMargin) + d.x0;
+  const double y0 = d.yy * (at.y + box.y - kMargin) + d.y0, y1 = d.yy * (at.y + box.y + box.height + kMargin) + d.y0;
+  if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1) ||
+      std::max(std::abs(x0), std::abs(x1)) > 1e6 || std::max(std::abs(y0), std::abs(y1)) > 1e6)
+    return {};
+  DeviceMask out;
+  out.left = static_cast<int>(std::floor(x0)), out.top = static_cast<int>(std::floor(y0));
+  const int w = static_cast<int>(std::ceil(x1)) - out.left, h = static_cast<int>(std::ceil(y1)) - out.top;
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return {};
+  out.alpha = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_t* cr = cairo_create(out.alpha);
+  cairo_translate(cr, -out.left, -out.top);
+  cairo_transform(cr, &d);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_mask_surface(cr, mask, at.x, at.y);  // the filter cairo gives a window's area when drawing it
+  cairo_destroy(cr);
+  cairo_surface_flush(out.alpha);
+  return derived_->device_masks[key] = out;
 }
 
 TextLayouts& ImageSet::text_layouts() const { return derived_->text_layouts; }
@@ -548,7 +606,12 @@ GaugePicture* Renderer::picture(cairo_t* cr, const LoadedGauge& gauge, double x,
   GaugePicture& picture = **found;
   picture.last_used = draws_;
   picture.scenes |= scene_;
-  if (picture.update(gauge.elements(), images(gauge))) ++pictures_->generations[gauge.serial()];
+  if (!options.keep_pictures) {
+    picture.redraw_whole(gauge.elements(), images(gauge));
+    ++pictures_->generations[gauge.serial()];
+  } else if (picture.update(gauge.elements(), images(gauge))) {
+    ++pictures_->generations[gauge.serial()];
+  }
   return &picture;
 }
 
@@ -567,8 +630,7 @@ void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, d
                     const RenderOptions& options) {
   const auto [w, h] = gauge_size(gauge);
   // An overlay is drawn afresh each time, so such drawing is not kept.
-  if (options.mode == DrawMode::fast && options.keep_pictures && !options.overlay &&
-      cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
+  if (options.mode == DrawMode::fast && !options.overlay && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
     if (GaugePicture* kept = picture(cr, gauge, x, y, width, height, options)) {
       cairo_save(cr);
       cairo_identity_matrix(cr);

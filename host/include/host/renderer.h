@@ -58,13 +58,21 @@ namespace host {
 // fast drawing is checked against it.
 enum class DrawMode { fast, reference };
 
+// A rectangle of device pixels with fractional edges.
+struct DeviceClip {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct RenderOptions {
   bool night = false;
   // Drawn over each gauge, in the gauge's pixel space (e.g. its mouse areas).
   std::function<void(cairo_t*, const LoadedGauge&)> overlay;
   DrawMode mode = DrawMode::fast;
-  // False: every element is drawn now and no picture is kept (a full redraw).
+  // False: every element is drawn again now, nothing kept used (a full redraw).
   bool keep_pictures = true;
+  // Set by the drawing of a kept picture: the one rectangle its elements
+  // are clipped to, which lets sprites be composited without cairo.
+  const DeviceClip* known_clip = nullptr;
 };
 
 // A box of bitmap pixels; empty when width is 0.
@@ -89,6 +97,16 @@ class ImageSet {
   PixelBox marks_box(std::int32_t id) const;             // where the marks lie
   // Direction (degrees, screen coordinates) of a needle bitmap's longest arm from `pivot`.
   double needle_rest_angle(std::int32_t id, gauge::PIXPOINT pivot) const;
+  // The window's near-black area as cairo samples it when it lies at `at`
+  // in gauge space drawn through `gauge_to_device` (which only scales and
+  // shifts): an A8 picture of device pixels whose top-left pixel is (left,
+  // top), covering the area's box and two gauge pixels round it. Made once
+  // per place; alpha is null when the window has no such area.
+  struct DeviceMask {
+    cairo_surface_t* alpha = nullptr;
+    int left = 0, top = 0;
+  };
+  DeviceMask window_mask_on_device(std::int32_t id, const cairo_matrix_t& gauge_to_device, gauge::PIXPOINT at) const;
   // Where the module's strings are drawn (host/text_layout.h), kept with its bitmaps.
   TextLayouts& text_layouts() const;
 

@@ -1,4 +1,5 @@
-// The ILS approach example flown frame by frame with its panel window drawn
+// The ILS approach example flown frame by frame (a program of its own: a
+// process runs one panel at a time) with its panel window drawn
 // at its own size after every frame: the average cost of bringing the kept
 // window picture up to date, beside a full redraw of the same window
 // (every element drawn, nothing kept) timed at every eighth frame, when the
@@ -97,3 +98,5 @@ const int registered = [] {
 }();
 
 }  // namespace
+
+BENCHMARK_MAIN();

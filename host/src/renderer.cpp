@@ -19,7 +19,7 @@
 #include "host/input_files.h"
 #include "host/png_writer.h"
 #include "host/text_layout.h"
-#include "sprite_pass.h"
+#include "host/sprite_pass.h"
 
 namespace host {
 namespace {

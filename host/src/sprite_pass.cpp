@@ -1,4 +1,4 @@
-#include "sprite_pass.h"
+#include "host/sprite_pass.h"
 
 #include <algorithm>
 #include <cmath>

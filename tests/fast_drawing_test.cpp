@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -184,6 +185,35 @@ TEST_F(FastDrawing, MatchesTheReferenceForEveryGaugeAtSeveralStates) {
             << name << " " << state.label << " scale " << way.scale << (way.night ? " night" : "")
             << ": largest difference " << largest;
       }
+    }
+  }
+}
+
+// Kept pictures are layered (static, recent, changing) and the layers are
+// made, grown and dropped as different elements change from frame to frame;
+// the picture must still be exactly what drawing it whole gives.
+TEST_F(FastDrawing, KeptPicturesEqualAWholeDrawingFrameAfterFrame) {
+  host::Renderer kept, whole;
+  // One quantity at a time, so that the lowest changing element of each
+  // gauge moves up and down its chain: heading, speed, altitude, bank,
+  // pitch, a radio, then rest.
+  const std::vector<std::pair<std::uint32_t, double>> steps = {
+      {81, 100}, {61, 180}, {61, 190}, {74, 5000}, {81, 104}, {80, 12}, {61, 200}, {78, 4},
+      {81, 104}, {614, 500}, {74, 5200}, {80, -6}, {61, 210}, {81, 110}, {61, 220}};
+  for (const auto& [token, value] : steps) {
+    panel_->sim().set_number(token, value);
+    panel_->frames(1);
+    for (const auto& name : kGauges) {
+      const host::LoadedGauge& gauge = panel_->gauge(name);
+      const auto [w, h] = kept.gauge_size(gauge);
+      Picture a(w, h), b(w, h);
+      kept.draw(a.cr, gauge, 0.5, 0.25, w * 0.75, h * 0.75);
+      whole.draw(b.cr, gauge, 0.5, 0.25, w * 0.75, h * 0.75, {.keep_pictures = false});
+      cairo_surface_flush(a.surface);
+      cairo_surface_flush(b.surface);
+      const auto bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(a.surface)) * h;
+      EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(a.surface), cairo_image_surface_get_data(b.surface), bytes), 0)
+          << name << " after token " << token << " = " << value;
     }
   }
 }

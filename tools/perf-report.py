@@ -46,6 +46,18 @@ def run_bench(bench):
     return runs
 
 
+def run_ils_frames(bench):
+    """Average kept frame and full redraw of the ILS approach's window, the
+    best of three flights for each."""
+    progress("flying the ILS approach frame by frame")
+    out = subprocess.run([str(bench), "--benchmark_format=json", "--benchmark_repetitions=3",
+                          "--benchmark_report_aggregates_only=false"],
+                         check=True, capture_output=True, text=True).stdout
+    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
+    return {"frame_us": min(r["frame_us"] for r in runs), "full_redraw_us": min(r["full_redraw_us"] for r in runs),
+            "frames": int(runs[0]["frames"])}
+
+
 def build_baseline(tmp):
     """The host and gauges of the baseline commit, built in a worktree under tmp."""
     tree = Path(tmp) / "baseline"
@@ -110,9 +122,11 @@ def ils_phases(runs_wanted):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bench", default=str(root / "build/bin/render_bench"))
+    parser.add_argument("--ils-bench", default=str(root / "build/bin/ils_bench"))
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
     runs = run_bench(Path(args.bench))
+    frames = run_ils_frames(Path(args.ils_bench))
     ils = ils_phases(args.runs)
 
     def us(kind, name):
@@ -127,7 +141,8 @@ def main():
         "## Per gauge",
         "",
         "Times in µs for one gauge at its own size, in a turning climb. *reference*: the plain drawing",
-        "through intermediate groups; *draw*: the fast drawing of every element with nothing kept; *floor*:",
+        "through intermediate groups; *draw*: the fast drawing of every element into the gauge's picture,",
+        "nothing kept used, and the picture painted; *floor*:",
         "one paint per visible element from prepared surfaces and glyphs, with its final transform, clipped",
         "to its window's bounding box, and nothing else; *paint*, *memcpy*: one plain cairo paint of the",
         "gauge's area and a copy of its bytes; *unchanged*: a frame in which the gauge showed the same",
@@ -158,6 +173,18 @@ def main():
         f"{us('changed', 'all_twenty') / full:.2f} | {runs['changed/all_twenty']['allocs']:.0f} |",
         f"| frame loop alone: callbacks and the host's bookkeeping | {us('frame_loop', 'all_twenty'):.0f} | "
         f"{us('frame_loop', 'all_twenty') / full:.4f} | {runs['frame_loop/all_twenty']['allocs']:.1f} |",
+        "",
+        "## The ILS approach, frame by frame",
+        "",
+        f"The example's {frames['frames']} frames flown with its panel window (1600×860) brought up to date after",
+        "every frame from kept pictures, beside a full redraw of the same window (every element drawn again,",
+        "nothing kept used) timed at every eighth frame; the best of three flights (`build/bin/ils_bench`).",
+        "",
+        "| frame | µs | of a full redraw |",
+        "|---|---:|---:|",
+        f"| full redraw of the window | {frames['full_redraw_us']:.0f} | 1 |",
+        f"| average frame, kept pictures | {frames['frame_us']:.0f} | "
+        f"{frames['frame_us'] / frames['full_redraw_us']:.2f} |",
         "",
         "## The ILS approach example against " + BASELINE,
         "",

@@ -1,5 +1,6 @@
 #include "gauge_picture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -74,7 +75,8 @@ GaugePicture::GaugePicture(const DevicePlacement& place, std::span<const Element
 
 GaugePicture::~GaugePicture() {
   cairo_surface_destroy(picture_);
-  if (static_layers_) cairo_surface_destroy(static_layers_);
+  for (cairo_surface_t* layers : {static_layers_, recent_layers_})
+    if (layers) cairo_surface_destroy(layers);
 }
 
 std::size_t GaugePicture::lowest_change(std::span<const ElementState> elements) const {
@@ -139,32 +141,53 @@ void GaugePicture::redraw_whole(std::span<const ElementState> elements, const Im
   stale_ = true;
 }
 
+void GaugePicture::draw_onto(cairo_surface_t* target, std::span<const ElementState> elements, const ImageSet& images,
+                             std::size_t from, std::size_t to) const {
+  if (from >= to) return;
+  cairo_t* cr = cairo_create(target);
+  draw_layers(cr, elements, images, from, to);
+  cairo_destroy(cr);
+}
+
 bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet& images) {
   std::size_t changed = drawn_ ? lowest_change(elements) : 0;
   if (changed == elements.size() && drawn_) {
     if (!stale_) return false;
-    changed = static_layers_ ? static_count_ : 0;  // what the whole drawing painted over
+    changed = std::max(static_count_, recent_count_);  // what the whole drawing painted over
   }
   stale_ = false;
   if (drawn_ && (!static_layers_ || changed < static_count_)) {
     // Everything below the lowest change stays put from now on.
     if (!static_layers_) static_layers_ = new_picture(place_);
     clear(static_layers_);
-    cairo_t* cr = cairo_create(static_layers_);
-    draw_layers(cr, elements, images, 0, changed);
-    cairo_destroy(cr);
+    draw_onto(static_layers_, elements, images, 0, changed);
     static_count_ = changed;
   }
+  // The recent layers: everything below this update's lowest change, made
+  // from the static layers or grown from the last ones, so that a gauge
+  // whose low elements rest for a while is not drawn whole each time its
+  // upper ones change.
+  if (changed < recent_count_) recent_count_ = 0;  // they hold an element that changed
+  cairo_surface_t* base = nullptr;
   std::size_t from = 0;
-  if (static_layers_) {
-    copy_pixels(static_layers_, picture_);
-    from = static_count_;
+  if (static_layers_ && changed > static_count_) {
+    if (!recent_layers_) recent_layers_ = new_picture(place_);
+    if (recent_count_ < static_count_) {
+      copy_pixels(static_layers_, recent_layers_);
+      recent_count_ = static_count_;
+    }
+    draw_onto(recent_layers_, elements, images, recent_count_, changed);
+    recent_count_ = changed;
+    base = recent_layers_, from = recent_count_;
+  } else if (static_layers_) {
+    base = static_layers_, from = static_count_;
+  }
+  if (base) {
+    copy_pixels(base, picture_);
   } else {
     clear(picture_);
   }
-  cairo_t* cr = cairo_create(picture_);
-  draw_layers(cr, elements, images, from, elements.size());
-  cairo_destroy(cr);
+  draw_onto(picture_, elements, images, from, elements.size());
   cairo_surface_flush(picture_);
   remember(elements);
   drawn_ = true;

@@ -3,7 +3,9 @@
 // The picture is drawn again only when some element shows something else
 // (value, position, turn, flags, text). The elements below the lowest one
 // that has ever changed are the gauge's static layers: they are drawn once
-// into a picture of their own and copied under the changing ones.
+// into a picture of their own and copied under the changing ones. The
+// elements below the last update's lowest change are kept the same way
+// (the recent layers), for as long as none of them changes.
 #pragma once
 
 #include <cairo.h>
@@ -61,12 +63,16 @@ class GaugePicture {
   void remember(std::span<const ElementState> elements);
   void draw_layers(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images, std::size_t from,
                    std::size_t to) const;
+  void draw_onto(cairo_surface_t* target, std::span<const ElementState> elements, const ImageSet& images,
+                 std::size_t from, std::size_t to) const;
 
   DevicePlacement place_;
   RenderOptions options_;
   cairo_surface_t* picture_ = nullptr;
   cairo_surface_t* static_layers_ = nullptr;  // made at the first change
   std::size_t static_count_ = 0;              // elements in static_layers_
+  cairo_surface_t* recent_layers_ = nullptr;  // the elements below the last update's lowest change
+  std::size_t recent_count_ = 0;              // elements in recent_layers_ (0: none held)
   bool drawn_ = false;
   bool stale_ = false;  // drawn whole since the last update
   std::vector<Shown> shown_;

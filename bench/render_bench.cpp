@@ -1,8 +1,7 @@
 // Drawing costs, each beside baselines timed in the same run, per gauge and
 // for all twenty side by side:
 //   draw_reference  the plain drawing (intermediate groups, nothing kept);
-//   draw            the fast drawing of every element into the gauge's
-//                   picture, nothing kept used, and the picture painted;
+//   draw            the fast drawing of every element, nothing kept;
 //   floor           one paint per visible element from prepared surfaces and
 //                   glyphs, with its final transform, clipped to its
 //                   window's bounding box, and nothing else;
@@ -103,14 +102,14 @@ void draw_uncached(benchmark::State& state, const std::string& name, host::DrawM
     int at = 0;
     for (const auto* g : gauges) {
       const auto [w, h] = b.renderer.gauge_size(*g);
-      if (mode == host::DrawMode::fast) {
-        b.renderer.draw(out.cr, *g, at, 0, w, h, {.keep_pictures = false});
-      } else {
-        cairo_save(out.cr);
-        cairo_translate(out.cr, at, 0);
-        host::draw_elements(out.cr, g->elements(), b.renderer.images(*g), {.mode = mode});
-        cairo_restore(out.cr);
-      }
+      // Clipped to the gauge, as in its kept picture, which lets sprites skip cairo.
+      const host::DeviceClip clip{double(at), 0, double(at + w), double(h)};
+      cairo_save(out.cr);
+      cairo_rectangle(out.cr, at, 0, w, h);
+      cairo_clip(out.cr);
+      cairo_translate(out.cr, at, 0);
+      host::draw_elements(out.cr, g->elements(), b.renderer.images(*g), {.mode = mode, .known_clip = &clip});
+      cairo_restore(out.cr);
       at += w;
     }
     cairo_surface_flush(out.s);

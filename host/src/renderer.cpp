@@ -18,8 +18,8 @@
 #include "host/error.h"
 #include "host/input_files.h"
 #include "host/png_writer.h"
-#include "host/text_layout.h"
 #include "host/sprite_pass.h"
+#include "host/text_layout.h"
 
 namespace host {
 namespace {

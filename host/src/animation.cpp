@@ -99,7 +99,7 @@ std::string AnimationEncoder::png() const {
     data.push_back(f.blend_over ? 1 : 0);  // blend: over the frame before, or replace
     put_png_chunk(out, "fcTL", data);
     if (i == 0) {
-      put_png_chunk(out, "IDAT", f.compressed);
+      put_png_chunk(out, "IDAT", f.compressed.data(), f.compressed.size());
     } else {
       data.clear();
       put_png32(data, sequence++);

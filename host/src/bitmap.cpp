@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
@@ -112,16 +113,19 @@ DecodedDib decode_dib(std::span<const unsigned char> dib) {
   bitmap.width = width;
   bitmap.height = d.facts.height;
   bitmap.argb.resize(static_cast<std::size_t>(width) * rows);
+  const auto row_width = static_cast<std::size_t>(width);
   for (std::size_t y = 0; y < rows; ++y) {
     const std::size_t stored_row = d.facts.top_down ? y : rows - 1 - y;
     const unsigned char* row = dib.data() + pixels_at + stored_row * stride;
-    std::uint32_t* out = bitmap.argb.data() + y * static_cast<std::size_t>(width);
-    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-      if (row[x] >= d.facts.colours)
-        return fail(d, "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") uses colour " +
-                           std::to_string(row[x]) + " of a " + std::to_string(d.facts.colours) + "-colour palette");
-      out[x] = argb_of[row[x]];
+    // A whole palette admits every index; a short one is checked a row at a time.
+    if (d.facts.colours < 256 && *std::max_element(row, row + row_width) >= d.facts.colours) {
+      const std::size_t x = static_cast<std::size_t>(
+          std::find_if(row, row + row_width, [&](unsigned char i) { return i >= d.facts.colours; }) - row);
+      return fail(d, "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") uses colour " +
+                         std::to_string(row[x]) + " of a " + std::to_string(d.facts.colours) + "-colour palette");
     }
+    std::uint32_t* out = bitmap.argb.data() + y * row_width;
+    for (std::size_t x = 0; x < row_width; ++x) out[x] = argb_of[row[x]];
   }
   d.bitmap = std::move(bitmap);
   return d;

@@ -132,7 +132,8 @@ void GaugePicture::draw_layers(cairo_t* cr, std::span<const ElementState> elemen
 }
 
 void GaugePicture::redraw_whole(std::span<const ElementState> elements, const ImageSet& images) {
-  clear(picture_);
+  if (!blank_) clear(picture_);
+  blank_ = false;
   cairo_t* cr = cairo_create(picture_);
   draw_layers(cr, elements, images, 0, elements.size());
   cairo_destroy(cr);
@@ -184,13 +185,14 @@ bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet
   }
   if (base) {
     copy_pixels(base, picture_);
-  } else {
+  } else if (!blank_) {
     clear(picture_);
   }
   draw_onto(picture_, elements, images, from, elements.size());
   cairo_surface_flush(picture_);
   remember(elements);
   drawn_ = true;
+  blank_ = false;
   return true;
 }
 

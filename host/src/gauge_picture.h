@@ -75,6 +75,7 @@ class GaugePicture {
   std::size_t recent_count_ = 0;              // elements in recent_layers_ (0: none held)
   bool drawn_ = false;
   bool stale_ = false;  // drawn whole since the last update
+  bool blank_ = true;   // the picture's surface is as made: clear
   std::vector<Shown> shown_;
   std::vector<char> texts_;
 };

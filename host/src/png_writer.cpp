@@ -100,7 +100,7 @@ void PngImageData::deflate_pending(int flush) {
   pending_.clear();
 }
 
-std::vector<unsigned char> PngImageData::finish() {
+UninitialisedVector<unsigned char> PngImageData::finish() {
   deflate_pending(Z_FINISH);
   return std::move(out_);
 }
@@ -117,8 +117,8 @@ std::string encode_png(const unsigned char* pixels, int width, int height, int s
   }
   std::vector<unsigned char> out;
   put_png_header(out, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-  const std::vector<unsigned char> compressed = data.finish();
-  put_png_chunk(out, "IDAT", compressed);
+  const auto compressed = data.finish();
+  put_png_chunk(out, "IDAT", compressed.data(), compressed.size());
   put_png_chunk(out, "IEND", nullptr, 0);
   return {out.begin(), out.end()};
 }

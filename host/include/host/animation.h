@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/uninitialised.h"
+
 namespace host {
 
 class AnimationEncoder {
@@ -30,7 +32,7 @@ class AnimationEncoder {
     std::uint32_t x = 0, y = 0, width = 0, height = 0;
     std::uint32_t ticks = 1;  // showings of one frame time
     bool blend_over = false;
-    std::vector<unsigned char> compressed;
+    UninitialisedVector<unsigned char> compressed;
   };
 
   int width_, height_;

@@ -5,42 +5,18 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "gauge/resources.h"
 #include "host/module_memory.h"
+#include "host/uninitialised.h"
 
 namespace host {
 
-// An allocator whose vectors grow without zeroing the new elements: a
-// decoder writes every pixel, and zeroing megabytes of fresh pages first
-// costs as much again.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <class U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
-using Pixels = std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>>;
+using Pixels = UninitialisedVector<std::uint32_t>;
 
 struct Bitmap {
   int width = 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/uninitialised.h"
+
 namespace host {
 
 // Cairo's premultiplied native-order ARGB to straight RGBA bytes in memory
@@ -39,7 +41,7 @@ class PngImageData {
 
   // `width` pixels of straight RGBA (see straight_rgba).
   void add_row(const std::uint32_t* straight);
-  std::vector<unsigned char> finish();
+  UninitialisedVector<unsigned char> finish();
 
  private:
   void deflate_pending(int flush);
@@ -49,7 +51,7 @@ class PngImageData {
   z_stream z_{};
   std::vector<unsigned char> above_;    // the row before, unfiltered
   std::vector<unsigned char> pending_;  // filtered rows not yet deflated
-  std::vector<unsigned char> out_;
+  UninitialisedVector<unsigned char> out_;
 };
 
 // A whole PNG file of a cairo ARGB32 picture (premultiplied, native order,

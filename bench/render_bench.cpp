@@ -7,12 +7,14 @@
 //                   window's bounding box, and nothing else;
 //   paint, memcpy   a plain cairo paint of the same area, a copy of its bytes;
 //   unchanged       a frame in which nothing changed (kept pictures);
-//   changed         (panel) a frame whose flight state moved: the gauges'
-//                   callbacks and the kept pictures brought up to date;
+//   changed         a frame whose flight state moved: per gauge, its kept
+//                   picture brought up to date (callbacks untimed); for the
+//                   panel, the gauges' callbacks and all kept pictures;
 //   frame_loop      (panel) the frame loop alone (callbacks, bookkeeping).
 // Every benchmark reports heap allocations per iteration ("allocs").
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -324,6 +326,30 @@ void changed(benchmark::State& state) {
   b.panel.frames(2);
 }
 
+// One gauge's kept picture brought up to date after the flight state moved
+// (the frame's callbacks run untimed).
+void changed_gauge(benchmark::State& state, const std::string& name) {
+  auto& b = bench();
+  const auto* gauge = chosen(name).front();
+  const auto [w, h] = b.renderer.gauge_size(*gauge);
+  Surface out(w, h);
+  double t = 0;
+  b.renderer.draw(out.cr, *gauge, 0, 0, w, h);
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    b.set_flight(++t);
+    b.panel.frame();
+    const std::uint64_t before = bench::allocations();
+    const auto start = std::chrono::steady_clock::now();
+    b.renderer.draw(out.cr, *gauge, 0, 0, w, h);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    allocations += bench::allocations() - before;
+  }
+  state.counters["allocs"] = double(allocations) / double(state.iterations());
+  b.set_flight(0);
+  b.panel.frames(2);
+}
+
 void frame_loop(benchmark::State& state) {
   auto& b = bench();
   double t = 0;
@@ -348,6 +374,9 @@ const int registered = [] {
     benchmark::RegisterBenchmark(("paint/" + g).c_str(), [g](benchmark::State& s) { plain_paint(s, g); });
     benchmark::RegisterBenchmark(("memcpy/" + g).c_str(), [g](benchmark::State& s) { copy_bytes(s, g); });
     benchmark::RegisterBenchmark(("unchanged/" + g).c_str(), [g](benchmark::State& s) { unchanged(s, g); });
+    if (g != "all_twenty")
+      benchmark::RegisterBenchmark(("changed/" + g).c_str(), [g](benchmark::State& s) { changed_gauge(s, g); })
+          ->UseManualTime();
   }
   benchmark::RegisterBenchmark("changed/all_twenty", changed);
   benchmark::RegisterBenchmark("frame_loop/all_twenty", frame_loop);

@@ -130,7 +130,8 @@ def main():
     ils = ils_phases(args.runs)
 
     def us(kind, name):
-        return runs[f"{kind}/{name}"]["us"]
+        key = f"{kind}/{name}"
+        return runs[key if key in runs else key + "/manual_time"]["us"]
 
     lines = [
         "# Drawing performance",
@@ -145,17 +146,19 @@ def main():
         "one paint per visible element from prepared surfaces and glyphs, with its final transform, clipped",
         "to its window's bounding box, and nothing else; *paint*, *memcpy*: one plain cairo paint of the",
         "gauge's area and a copy of its bytes; *unchanged*: a frame in which the gauge showed the same",
-        "(its kept picture; no cairo call). Allocations are heap allocations per drawing, counted by the",
-        "benchmark's own malloc.",
+        "(its kept picture; no cairo call); *changed*: its kept picture brought up to date after the",
+        "flight state moved (the frame's callbacks untimed; gauges the climb does not move stay as they",
+        "were). Allocations are heap allocations per drawing, counted by the benchmark's own malloc.",
         "",
-        "| gauge | reference | draw | floor | draw / floor | paint | memcpy | unchanged | allocs (draw) |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| gauge | reference | draw | floor | draw / floor | paint | memcpy | unchanged | changed | allocs (draw) |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     for name in GAUGES + ["all_twenty"]:
         d, f = us("draw", name), us("floor", name)
+        changed = f"{us('changed', name):.1f}" if name != "all_twenty" else "below"
         lines.append(f"| {name} | {us('draw_reference', name):.1f} | {d:.1f} | {f:.1f} | {d / f:.2f} | "
                      f"{us('paint', name):.1f} | {us('memcpy', name):.1f} | {us('unchanged', name):.2f} | "
-                     f"{runs['draw/' + name]['allocs']:.0f} |")
+                     f"{changed} | {runs['draw/' + name]['allocs']:.0f} |")
     full = us("draw", "all_twenty")
     lines += [
         "",

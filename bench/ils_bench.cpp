@@ -50,6 +50,9 @@ host::Step measuring_step(std::shared_ptr<Totals> totals) {
       cairo_surface_t* full = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
       cairo_t* cr = cairo_create(full);
       start = Clock::now();
+      // The same renderer, so the redraw finds the bitmaps as warm in the
+      // caches as every frame's drawing would; its pictures are left stale,
+      // and the next frame draws them again from their layers.
       host::draw_window(cr, *renderer, c.panel, *c.window, {.keep_pictures = false});
       cairo_surface_flush(full);
       totals->full_us += micros(Clock::now() - start);

@@ -84,11 +84,13 @@ std::vector<AreaExplorer::Result> AreaExplorer::finished() {
       ++it;
       continue;
     }
-    // The child closed its output: it has ended or is about to.
-    int status = 0;
-    ::waitpid(job.pid, &status, 0);
-    job.pid = -1;
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool ok = false;
+    if (n == 0) {  // the child closed its output: it has ended or is about to
+      int status = 0;
+      ::waitpid(job.pid, &status, 0);
+      job.pid = -1;
+      ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
     results.push_back({it->first, ok ? area_events_of_report(job.text) : std::nullopt});
     end(job);
     it = jobs_.erase(it);

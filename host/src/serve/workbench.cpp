@@ -115,7 +115,7 @@ void skip_drawing_steps() {
 }
 
 std::map<std::string, AreaEventSets> explore_events(const WorkbenchOptions& options,
-                                                                          const std::filesystem::path& modules) {
+                                                    const std::filesystem::path& modules) {
   std::vector<std::string> gauges = options.gauges;
   if (options.panel_cfg)
     for (const GaugePlacement& g : read_panel_config(*options.panel_cfg, options.window).gauges) gauges.push_back(g.module);

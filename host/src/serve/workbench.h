@@ -106,6 +106,10 @@ class Workbench {
   // (finding them runs panels of its own).
   std::map<std::string, AreaEventSets> area_events_;
   AreaExplorer explorer_;
+  // Events and sounds as they happen, until drain_events() logs them; they
+  // outlive the panel, whose gauges may still send some as they unload.
+  std::vector<KeyEvent> fresh_events_;
+  std::vector<SoundPlayed> fresh_sounds_;
   Panel panel_;
   Renderer renderer_;
   PanelWindow window_;
@@ -118,9 +122,6 @@ class Workbench {
   // The tokens the loaded gauges read, noted at the next frame when stale.
   std::set<std::uint32_t> read_tokens_;
   bool reads_stale_ = true;
-  // Events and sounds as they happen, until drain_events() logs them.
-  std::vector<KeyEvent> fresh_events_;
-  std::vector<SoundPlayed> fresh_sounds_;
   Clock::time_point next_poll_{};
   json pending_events_ = json::array();
   json events_since_state_ = json::array();

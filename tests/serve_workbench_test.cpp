@@ -2,7 +2,13 @@
 // after a frame, held areas, scenarios, and requests it refuses.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <thread>
+#include <map>
+#include <sstream>
 
 #include "serve/workbench.h"
 
@@ -140,6 +146,94 @@ TEST(Workbench, ScenarioPlaysOneFrameAPerFrameAndCanBeStoppedMidway) {
   const long frame = status["frame"];
   wb.tick(t0 + 1110ms);
   EXPECT_EQ(wb.control(json::object())["frame"], frame + 1);
+}
+
+// The last dump a scenario printed, and everything it printed, as the
+// workbench sends them.
+std::vector<json> play_to_end(Workbench& wb, const json& scenario) {
+  wb.play_scenario({{"scenario", scenario}});
+  std::vector<json> dumps;
+  const auto t0 = Clock::now();
+  for (int i = 1; i <= 50 && !wb.control(json::object())["scenario"]["finished"].get<bool>(); ++i) {
+    const auto update = wb.tick(t0 + i * 55ms);
+    if (!update || !update->contains("dumps")) continue;
+    std::istringstream lines((*update)["dumps"].get<std::string>());
+    for (std::string line; std::getline(lines, line);) dumps.push_back(json::parse(line));
+  }
+  return dumps;
+}
+
+// The workbench logs every event as it happens, and a scenario's dumps still
+// see the events since their previous dump, as `panel run` prints them.
+TEST(Workbench, ScenarioDumpsSeeTheirEventsWhileTheLogSeesThemToo) {
+  Workbench wb = make_workbench({"Marrowick", "Caddervin"});
+  const json scenario = {{"steps",
+                          {{{"click", {{"gauge", "Marrowick"}, {"area", 2}}}},
+                           {{"click", {{"gauge", "Caddervin"}, {"area", 2}}}},
+                           {{"frames", 2}},
+                           {{"dump", "after the clicks"}},
+                           {{"frames", 1}},
+                           {{"dump", "quiet"}}}}};
+  const auto dumps = play_to_end(wb, scenario);
+  ASSERT_EQ(dumps.size(), 2u);
+  const json& clicked = dumps[0];
+  ASSERT_EQ(clicked["key_events"].size(), 1u) << clicked["key_events"].dump();
+  EXPECT_EQ(clicked["key_events"][0]["name"], "autopilot_toggle");
+  EXPECT_EQ(clicked["sounds"], json::array({{{"gauge", "Caddervin"}, {"file", "sound\\sign.wav"}}}));
+  EXPECT_EQ(dumps[1]["key_events"], json::array());
+  EXPECT_EQ(dumps[1]["sounds"], json::array());
+
+  const json state = wb.state();
+  ASSERT_EQ(state["key_events"].size(), 1u);
+  EXPECT_EQ(state["key_events"][0]["event"], 65580);
+  EXPECT_EQ(state["sounds"].size(), 1u);
+  EXPECT_EQ(wb.state()["key_events"], json::array()) << "a state shows the events since the one before";
+}
+
+TEST(Workbench, VariablesTheGaugesReadComeFirst) {
+  Workbench wb = make_workbench();  // the autopilot panel and a standby attitude indicator
+  const json variables = wb.layout()["variables"];
+  std::map<std::string, bool> read;
+  bool unread_seen = false;
+  for (const json& v : variables) {
+    read[v["name"]] = v["read"];
+    if (!v["read"].get<bool>()) unread_seen = true;
+    EXPECT_FALSE(unread_seen && v["read"].get<bool>()) << v["name"] << " read but listed after unread ones";
+  }
+  EXPECT_TRUE(read.at("pitch"));
+  EXPECT_TRUE(read.at("selected_speed"));
+  EXPECT_FALSE(read.at("engine3_egt"));
+  EXPECT_FALSE(read.at("wind_speed"));
+}
+
+// A rebuilt module may send other events from its areas: they are found
+// again for it, while the panel keeps running.
+TEST(Workbench, ReloadedGaugeHasItsAreasExploredAgain) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("workbench-reload-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path built = GAUGE_MODULES_DIR;
+  fs::copy_file(built / "GaugeSound.so", dir / "GaugeSound.so");
+  // First the cabin signs' code under the parking brake's name: two areas, no key events.
+  fs::copy_file(built / "Caddervin.so", dir / "Gorsemere.so");
+  Workbench wb({.modules_dir = dir, .gauges = {"Gorsemere"}, .panel_program = PANEL_EXECUTABLE});
+  const auto areas = [&] { return wb.layout()["gauges"]["Gorsemere"]["areas"]; };
+  ASSERT_EQ(areas().size(), 2u);
+  EXPECT_EQ(areas()[0]["events"], json::array());
+
+  fs::copy_file(built / "Gorsemere.so", dir / "new.so");
+  fs::rename(dir / "new.so", dir / "Gorsemere.so");
+  const auto t0 = Clock::now();
+  bool explored = false;
+  for (int i = 1; i <= 400 && !explored; ++i) {
+    wb.tick(t0 + i * 250ms);
+    explored = areas().size() == 1 && !areas()[0]["events"].empty();
+    if (!explored) std::this_thread::sleep_for(25ms);  // the exploring runs in a process of its own
+  }
+  ASSERT_TRUE(explored) << areas().dump();
+  EXPECT_EQ(areas()[0]["events"][0]["name"], "parking_brake_toggle");
+  fs::remove_all(dir);
 }
 
 TEST(Workbench, PausedPanelRunsFramesOnRequest) {

@@ -209,6 +209,42 @@ TEST(Presets, StandbyFlagHiddenAndEnginesRunningWhereTheyShould) {
   }
 }
 
+// What a crew sees in each phase, on the memo and the mode annunciator: the
+// take-off action values only on the ground, the landing memo complete on
+// the approach, the cruise altitude captured.
+struct PhaseFact {
+  const char* preset;
+  const char* gauge;
+  std::size_t element;
+  bool shown;
+};
+
+const PhaseFact kPhaseFacts[] = {
+    {"cold_and_dark", "Jessamund", 13, true},       // T.O.CONF TEST: on the ground
+    {"ready_for_takeoff", "Jessamund", 8, true},    // flaps 2: green T.O
+    {"ready_for_takeoff", "Jessamund", 13, true},   // T.O.CONF TEST
+    {"cruise", "Jessamund", 13, false},             // no take-off action values in flight
+    {"cruise", "Jessamund", 5, false},
+    {"cruise", "Jessamund", 15, false},             // nor landing ones
+    {"cruise", "Halvenor", 28, true},               // ALT CRZ
+    {"cruise", "Halvenor", 43, false},              // LAND
+    {"ils_approach", "Jessamund", 16, true},        // gear down: green DWN
+    {"ils_approach", "Jessamund", 18, true},        // spoilers armed: green ARM
+    {"ils_approach", "Jessamund", 17, false},       // not the pending ARM
+    {"ils_approach", "Jessamund", 10, true},        // green FULL
+    {"ils_approach", "Jessamund", 19, false},       // not the pending FULL
+};
+
+TEST(Presets, EachShowsWhatItsPhaseShows) {
+  for (const PhaseFact& f : kPhaseFacts) {
+    Panel panel({.modules_dir = GAUGE_MODULES_DIR});
+    host::apply_preset(panel.sim(), host::find_preset(f.preset));
+    auto& g = panel.load(f.gauge);
+    panel.frame();
+    EXPECT_EQ(!g.element(f.element).hidden(), f.shown) << f.preset << " " << f.gauge << " element " << f.element;
+  }
+}
+
 TEST(Presets, ScenarioPresetComesFirstAndSetsWinAfterIt) {
   const auto d = last_dump(run(R"({"preset": "cruise", "panel": ["Marrowick"], "steps": [
       {"set": {"selected_altitude": 12000}}, {"frames": 1}, {"dump": "x"}]})"));

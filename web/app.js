@@ -17,7 +17,8 @@ function notice(kind, text) {
 const reportError = (error) => notice('error', error.message || String(error));
 
 const view = new PanelView($('panel'), $('overlay'), $('hover'), reportError);
-const inspector = new Inspector($('variables').tBodies[0], $('variable-filter'), $('named').tBodies[0], $('events'), reportError);
+const inspector = new Inspector($('variables').tBodies[0], $('variable-filter'), $('all-variables'), $('named').tBodies[0],
+  $('events'), reportError);
 let status = { playing: true, frame: 0 };
 
 function showStatus(s) {

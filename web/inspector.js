@@ -11,19 +11,28 @@ function cell(content, cls) {
 }
 
 export class Inspector {
-  constructor(variablesBody, filter, namedBody, eventLog, onError) {
+  constructor(variablesBody, filter, showAll, namedBody, eventLog, onError) {
     this.variablesBody = variablesBody;
+    this.filter = filter;
+    this.showAll = showAll;
     this.namedBody = namedBody;
     this.eventLog = eventLog;
     this.onError = onError;
     this.rows = new Map();   // token -> {row, inputs, info}
     this.values = {};        // token -> last value, kept across a new layout
     this.named = new Map();  // name -> input
-    filter.addEventListener('input', () => {
-      const text = filter.value.trim().toLowerCase();
-      for (const { row, info } of this.rows.values())
-        row.hidden = text !== '' && !info.name.includes(text) && String(info.token) !== text;
-    });
+    filter.addEventListener('input', () => this.showRows());
+    showAll.addEventListener('change', () => this.showRows());
+  }
+
+  // The variables the loaded gauges read; all of them when asked; a filter
+  // searches all of them.
+  showRows() {
+    const text = this.filter.value.trim().toLowerCase();
+    for (const { row, info } of this.rows.values())
+      row.hidden = text !== ''
+        ? !info.name.includes(text) && String(info.token) !== text
+        : !info.read && !this.showAll.checked;
   }
 
   setVariables(list) {
@@ -32,7 +41,8 @@ export class Inspector {
     for (const info of list) {
       const row = document.createElement('tr');
       row.dataset.name = info.name;
-      row.title = `${info.description} (token ${info.token})`;
+      if (!info.read) row.className = 'unread';
+      row.title = `${info.description} (token ${info.token})${info.read ? "" : "; no loaded gauge reads it"}`;
       const inputs = [];
       const send = (value) => call('/api/set', { [info.name]: value }).catch(this.onError);
       const editor = document.createElement('span');
@@ -64,6 +74,7 @@ export class Inspector {
       this.variablesBody.append(row);
       this.rows.set(String(info.token), { row, inputs, info });
     }
+    this.showRows();
     this.updateVariables(this.values);
   }
 

@@ -181,7 +181,7 @@ json inspect_json(const GaugeModule& module, const AreaEvents* area_events) {
           {"resources", json::array()}};
 }
 
-json dump_json(Panel& panel, const std::string& label) {
+json dump_json(Panel& panel, const std::string& label, DumpEvents events) {
   json gauges = json::object();
   for (const auto& g : panel.gauges()) {
     json elements = json::array();
@@ -220,12 +220,14 @@ json dump_json(Panel& panel, const std::string& label) {
   }
   json named = json::object();
   for (const auto& [name, value] : panel.names().snapshot()) named[utf8_from_cp1252(name)] = value;
-  json keys = json::array();
-  for (const KeyEvent& k : panel.take_key_events())
-    keys.push_back({{"gauge", k.gauge}, {"event", k.event}, {"name", event_name(k.event)}, {"value", k.value},
-                    {"count", k.count}});
-  json sounds = json::array();
-  for (const SoundPlayed& s : panel.take_sounds()) sounds.push_back({{"gauge", s.gauge}, {"file", utf8_from_cp1252(s.file)}});
+  json keys = json::array(), sounds = json::array();
+  if (events == DumpEvents::take) {
+    for (const KeyEvent& k : panel.take_key_events())
+      keys.push_back({{"gauge", k.gauge}, {"event", k.event}, {"name", event_name(k.event)}, {"value", k.value},
+                      {"count", k.count}});
+    for (const SoundPlayed& s : panel.take_sounds())
+      sounds.push_back({{"gauge", s.gauge}, {"file", utf8_from_cp1252(s.file)}});
+  }
   const auto sound = panel.sound_module();
   return {{"dump", label},
           {"frame", panel.frame_count()},

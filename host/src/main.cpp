@@ -13,7 +13,9 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "host/area_events.h"
 #include "host/bitmap.h"
@@ -31,6 +33,7 @@
 #define GAUGE_HOST_DRAWS 0
 #else
 #define GAUGE_HOST_DRAWS 1
+#include "host/area_names.h"
 #include "host/area_overlay.h"
 #include "host/render_steps.h"
 #include "host/renderer.h"
@@ -188,7 +191,13 @@ int main(int argc, char** argv) {
       for (const auto& s : settings) apply_setting(panel.sim(), s);
       host::Renderer renderer;
       host::RenderOptions options{.night = night};
-      if (areas) options.overlay = host::draw_area_overlay;
+      // Areas too crowded for their names show numbers; the legend names them.
+      std::map<std::string, std::set<int>> numbered;
+      if (areas)
+        options.overlay = [&numbered](cairo_t* cr, const host::LoadedGauge& g) {
+          for (const host::AreaLabel& l : host::draw_area_overlay(cr, g))
+            if (!l.named && host::area_name(g.name(), l.area)) numbered[g.name()].insert(l.area);
+        };
       std::string picture;
       if (window) {
         host::load_window_gauges(panel, *window);
@@ -200,6 +209,10 @@ int main(int argc, char** argv) {
         picture = host::render_gauge_png(renderer, gauge, scale, options);
       }
       files.write(output, picture, /*confined=*/false);
+      for (const auto& [gauge, numbers] : numbered) {
+        std::cout << gauge << " areas shown by number:\n";
+        for (const int area : numbers) std::cout << "  " << area << "  " << host::area_name(gauge, area) << '\n';
+      }
     }
 #else
     else if (*render_cmd) {

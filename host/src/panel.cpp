@@ -120,6 +120,7 @@ Panel::Panel(PanelOptions options) : options_(std::move(options)) {
   platform_standin::set_library_absent(kSoundModule, !options_.sound_module);
   platform_standin::set_sound_observer([this](const std::string& file, std::uint32_t) {
     sounds_.push_back({caller_ ? caller_->name() : std::string(), file});
+    for (const auto& observe : sound_observers_) observe(sounds_.back());
   });
 }
 
@@ -321,6 +322,10 @@ std::vector<SoundPlayed> Panel::take_sounds() { return std::exchange(sounds_, {}
 Panel::SoundModuleStatus Panel::sound_module() const {
   const int refs = platform_standin::reference_count(kSoundModule);
   return {refs > 0, refs, platform_standin::terminate_sounds_calls()};
+}
+
+void Panel::add_sound_observer(std::function<void(const SoundPlayed&)> observer) {
+  sound_observers_.push_back(std::move(observer));
 }
 
 void Panel::add_key_event_observer(std::function<void(const KeyEvent&)> observer) {

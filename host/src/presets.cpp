@@ -91,6 +91,7 @@ std::vector<Preset> make_presets() {
   Values ils = common();
   engines(ils, 5200, 48.2, 74.1, 1290, 2300);
   ils = with(ils, {
+      {"speed_brake_armed", 1},  // ground spoilers armed for landing
       {"on_ground", 0}, {"airspeed", 150}, {"ground_speed", 75}, {"altitude", 2000}, {"radio_altitude", 550},
       {"pitch", -3}, {"bank", 0}, {"heading", 266}, {"vertical_speed", -12}, {"parking_brake", 0},
       {"flap_position", 16384}, {"gear_position", 16384}, {"fuel_quantity", 30000},
@@ -111,7 +112,7 @@ std::vector<Preset> make_presets() {
       {"cold_and_dark", "parked at the gate, engines stopped, parking brake set", cold},
       {"ready_for_takeoff", "lined up, engines at idle, flaps 2, brake set, director on", ready},
       {"cruise", "level at 35000 ft, autopilot, autothrust and director on", cruise},
-      {"ils_approach", "established on the localizer and glide slope at 2000 ft, gear down, full flaps", ils},
+      {"ils_approach", "established on the localizer and glide slope at 2000 ft, gear down, full flaps, spoilers armed", ils},
   };
 }
 

@@ -265,6 +265,19 @@ describe('hot reload', () => {
   const serials = async () => Object.fromEntries(
     Object.entries((await api(server.url, '/api/layout')).body.gauges).map(([g, v]) => [g, v.serial]));
 
+  test('the inspector lists what the gauges read, and every variable on request', async () => {
+    const shown = () => page.$$eval('#variables tr', (rows) => rows.filter((r) => !r.hidden).map((r) => r.dataset.name));
+    let names = await shown();
+    assert.ok(names.includes('pitch') && names.includes('selected_speed'), names.join());
+    assert.ok(!names.includes('wind_speed'), 'no gauge here reads the wind');
+    await page.check('#all-variables');
+    assert.ok((await shown()).includes('wind_speed'));
+    await page.uncheck('#all-variables');
+    await page.fill('#variable-filter', 'wind');  // a search looks through them all
+    assert.deepEqual((await shown()).sort(), ['wind_direction', 'wind_speed']);
+    await page.fill('#variable-filter', '');
+  });
+
   test('a touched module is reloaded alone, keeping the variables', async () => {
     await api(server.url, '/api/set', { heading: 77 });
     const before = await serials();

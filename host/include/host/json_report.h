@@ -23,7 +23,10 @@ using AreaEvents = std::vector<std::set<std::uint32_t>>;
 // number, our name, the gauge's tooltip and, when given, their events.
 nlohmann::ordered_json inspect_json(const GaugeModule& module, const AreaEvents* area_events = nullptr);
 
-// Takes the key events and sounds since the previous dump.
-nlohmann::ordered_json dump_json(Panel& panel, const std::string& label);
+enum class DumpEvents { take, leave };
+
+// Takes the key events and sounds since the previous dump; with `leave`
+// they stay for the next dump and the lists come out empty.
+nlohmann::ordered_json dump_json(Panel& panel, const std::string& label, DumpEvents events = DumpEvents::take);
 
 }  // namespace host

@@ -124,6 +124,8 @@ class Panel {
   // stand-in carries events out through this.
   void add_key_event_observer(std::function<void(const KeyEvent& sent)> observer);
   std::vector<SoundPlayed> take_sounds();
+  // Called at every sound as it is played.
+  void add_sound_observer(std::function<void(const SoundPlayed& played)> observer);
 
   struct SoundModuleStatus {
     bool loaded = false;
@@ -154,6 +156,7 @@ class Panel {
   std::vector<KeyEvent> key_events_;
   std::vector<std::function<void(const KeyEvent&)>> key_event_observers_;
   std::vector<SoundPlayed> sounds_;
+  std::vector<std::function<void(const SoundPlayed&)>> sound_observers_;
   LoadedGauge* caller_ = nullptr;  // the gauge whose code is running
   long frame_count_ = 0;
   std::vector<std::function<void(long)>> frame_observers_;

@@ -9,6 +9,7 @@
 #include "host/error.h"
 #include "host/json_report.h"
 #include "host/area_events.h"
+#include "host/code_page.h"
 #include "host/scenario.h"
 #include "host/systems.h"
 #include "serve/catalogue_view.h"
@@ -113,12 +114,12 @@ void skip_drawing_steps() {
     add_scenario_step(key, [](const json&, const std::string&) { return Step([](ScenarioContext&) {}); });
 }
 
-std::map<std::string, std::vector<std::set<std::uint32_t>>> explore_events(const WorkbenchOptions& options,
-                                                                          const std::filesystem::path& modules) {
+std::map<std::string, AreaEventSets> explore_events(const WorkbenchOptions& options,
+                                                    const std::filesystem::path& modules) {
   std::vector<std::string> gauges = options.gauges;
   if (options.panel_cfg)
     for (const GaugePlacement& g : read_panel_config(*options.panel_cfg, options.window).gauges) gauges.push_back(g.module);
-  std::map<std::string, std::vector<std::set<std::uint32_t>>> events;
+  std::map<std::string, AreaEventSets> events;
   for (const std::string& g : gauges) {
     if (events.contains(g)) continue;
     try {
@@ -140,11 +141,14 @@ Workbench::Workbench(const WorkbenchOptions& options)
       rate_(options.rate),
       copies_(options.modules_dir),
       area_events_(explore_events(options, copies_.dir())),
+      explorer_(options.panel_program),
       panel_({.modules_dir = copies_.dir()}),
       watcher_(options.modules_dir),
       player_(panel_) {
   skip_drawing_steps();
   connect_systems(panel_);
+  panel_.add_key_event_observer([this](const KeyEvent& k) { fresh_events_.push_back(k); });
+  panel_.add_sound_observer([this](const SoundPlayed& s) { fresh_sounds_.push_back(s); });
   for (const char* name : kOutsideNames) panel_.add_outside_name(name, 0);
   if (options.panel_cfg) {
     window_ = read_panel_config(*options.panel_cfg, options.window);
@@ -158,8 +162,8 @@ Workbench::Workbench(const WorkbenchOptions& options)
   pictures_ = std::make_unique<PictureTracker>(place_window(renderer_, panel_, window_));
   background_ = background_png(renderer_, panel_, window_);
   for (const auto& g : panel_.gauges()) watcher_.watch(g->name());
-  panel_.frame();
-  drain_events();
+  run_frame();
+  layout_changed_ = false;  // the first layout goes out with hello()
   pictures_->update(renderer_, panel_, {.night = night_});
   changed_variables();
   changed_named();
@@ -171,37 +175,73 @@ void Workbench::note(const std::string& kind, const std::string& text) {
   notices_.push_back({{"kind", kind}, {"text", Error::one_line(text)}, {"frame", panel_.frame_count()}});
 }
 
+void Workbench::run_frame() {
+  const bool noting = reads_stale_;
+  const long before = panel_.frame_count();
+  if (noting) {
+    read_tokens_.clear();
+    panel_.sim().note_reads(&read_tokens_);
+  }
+  if (player_.active())
+    player_.advance();
+  else
+    panel_.frame();
+  if (noting) {
+    panel_.sim().note_reads(nullptr);
+    if (panel_.frame_count() != before) {
+      reads_stale_ = false;
+      layout_changed_ = true;
+    }
+  }
+  drain_events();
+}
+
 void Workbench::drain_events() {
-  for (const KeyEvent& k : panel_.take_key_events()) {
+  for (const KeyEvent& k : std::exchange(fresh_events_, {})) {
     key_event_total_ += static_cast<long>(k.count);
     json record = {{"gauge", k.gauge}, {"event", k.event}, {"name", event_name(k.event)}, {"value", k.value},
                    {"count", k.count}, {"frame", panel_.frame_count()}};
     append_folded(pending_events_, record, kKeptEventRecords);
     append_folded(events_since_state_, std::move(record), kKeptEventRecords);
   }
-  for (const SoundPlayed& s : panel_.take_sounds())
+  for (const SoundPlayed& s : std::exchange(fresh_sounds_, {})) {
     append_folded(pending_events_,
                   {{"gauge", s.gauge}, {"file", s.file}, {"value", 0}, {"count", 1}, {"frame", panel_.frame_count()}},
                   kKeptEventRecords);
+    sounds_since_state_.push_back({{"gauge", s.gauge}, {"file", utf8_from_cp1252(s.file)}});
+    if (sounds_since_state_.size() > kKeptEventRecords) sounds_since_state_.erase(sounds_since_state_.begin());
+  }
+  // The panel keeps its own lists for the dumps of a playing scenario, which
+  // see the events since their previous dump as in `panel run`; with none
+  // playing nobody reads them.
+  if (!player_.active()) {
+    panel_.take_key_events();
+    panel_.take_sounds();
+  }
+}
+
+void Workbench::take_explored() {
+  for (AreaExplorer::Result& r : explorer_.finished()) {
+    if (!panel_.is_loaded(r.gauge)) continue;
+    if (!r.events) note("error", r.gauge + ": the key events of its areas could not be found");
+    area_events_[r.gauge] = r.events ? std::move(*r.events) : AreaEventSets{};
+    layout_changed_ = true;
+  }
 }
 
 std::optional<json> Workbench::tick(Clock::time_point now) {
   if (now >= next_poll_) {
     next_poll_ = now + kReloadPoll;
     for (const std::string& g : watcher_.poll()) reload(g);
+    take_explored();
   }
   // Held areas repeat once a frame; a press not renewed in time ends by itself.
   std::erase_if(holds_, [&](const Hold& h) { return h.until < now || !panel_.is_loaded(h.gauge); });
   for (const Hold& h : holds_) panel_.click_area(h.gauge, h.area);
   drain_events();
   if (playing_) {
-    if (player_.active()) {
-      player_.advance();
-      status_changed_ = true;
-    } else {
-      panel_.frame();
-    }
-    drain_events();
+    if (player_.active()) status_changed_ = true;
+    run_frame();
   }
   scenario_output_ += player_.take_output();
   if (scenario_running_ && !player_.active()) {
@@ -251,11 +291,19 @@ void Workbench::reload(const std::string& gauge) {
     panel_.unload(gauge);
     copies_.install_checked(gauge);
     panel_.load(gauge);
+    reads_stale_ = true;
     note("reload", gauge + " reloaded");
   } catch (const std::exception& e) {
     note("error", gauge + " could not be loaded again: " + e.what());
+    layout_changed_ = true;
+    return;
   }
   layout_changed_ = true;
+  try {
+    explorer_.start(copies_.dir(), gauge);  // its areas may send other events now
+  } catch (const std::exception& e) {
+    note("error", gauge + ": " + e.what());
+  }
 }
 
 Workbench::Target Workbench::target_of(const json& request) {
@@ -319,13 +367,7 @@ json Workbench::frames(const json& request) {
   if (!request.contains("count")) throw RequestError(400, "a \"count\" of frames is needed");
   const int count = whole_number(request, "count", 1, kMaxFrames);
   if (playing_) throw RequestError(409, "frames are run one by one only while paused");
-  for (int i = 0; i < count; ++i) {
-    if (player_.active())
-      player_.advance();
-    else
-      panel_.frame();
-    drain_events();
-  }
+  for (int i = 0; i < count; ++i) run_frame();
   status_changed_ = true;
   return {{"frame", panel_.frame_count()}};
 }
@@ -437,6 +479,10 @@ json Workbench::play_scenario(const json& request) {
     else
       panel_.add_outside_name(outside, value);
   }
+  // Its first dump sees the events from its start on.
+  drain_events();
+  panel_.take_key_events();
+  panel_.take_sounds();
   player_.start(name, std::move(scenario), options_.panel_cfg ? &window_ : nullptr);
   scenario_running_ = true;
   playing_ = true;
@@ -512,13 +558,16 @@ json Workbench::layout() {
     gauges[g->name()] = {{"serial", g->serial()}, {"tooltip", gauge_tooltip(*g)}, {"areas", areas},
                          {"generation", g->generation() == gauge::Generation::older ? "older" : "current"}};
   }
+  // Those the loaded gauges read come first.
   json variables = json::array();
-  for (const VariableView& v : all_variables()) {
-    json j = {{"token", v.token}, {"name", v.name}, {"unit", v.unit}, {"form", editor_kind(v.form)},
-              {"description", v.description}};
-    if (v.min && v.max) j["range"] = {*v.min, *v.max};
-    variables.push_back(std::move(j));
-  }
+  for (const bool read : {true, false})
+    for (const VariableView& v : all_variables()) {
+      if (read_tokens_.contains(v.token) != read) continue;
+      json j = {{"token", v.token}, {"name", v.name},   {"unit", v.unit}, {"form", editor_kind(v.form)},
+                {"read", read},     {"description", v.description}};
+      if (v.min && v.max) j["range"] = {*v.min, *v.max};
+      variables.push_back(std::move(j));
+    }
   return {{"window", {{"width", w}, {"height", h}, {"title", window_.title}, {"section", window_.section}}},
           {"placements", placements},
           {"gauges", gauges},
@@ -540,8 +589,9 @@ json Workbench::hello() {
 
 json Workbench::state() {
   drain_events();
-  json dump = dump_json(panel_, "state");
+  json dump = dump_json(panel_, "state", DumpEvents::leave);
   dump["key_events"] = std::exchange(events_since_state_, json::array());
+  dump["sounds"] = std::exchange(sounds_since_state_, json::array());
   return dump;
 }
 

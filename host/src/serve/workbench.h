@@ -17,6 +17,7 @@
 #include "host/panel.h"
 #include "host/panel_config.h"
 #include "host/renderer.h"
+#include "serve/area_explorer.h"
 #include "serve/module_watcher.h"
 #include "serve/pictures.h"
 #include "serve/scenario_player.h"
@@ -39,6 +40,9 @@ struct WorkbenchOptions {
   std::vector<std::string> gauges;  // without a panel configuration
   std::optional<std::filesystem::path> examples_dir;  // scenarios offered by name
   double rate = 18;                 // frames per second
+  // The panel program, run to find a reloaded gauge's area events again;
+  // empty keeps the events found at the start.
+  std::filesystem::path panel_program;
 };
 
 // How long a press holds an area without being renewed.
@@ -84,8 +88,11 @@ class Workbench {
     int area = 0;
   };
   Target target_of(const json& request);
+  // A frame of the panel, or of the scenario playing on it.
+  void run_frame();
   void drain_events();
   void reload(const std::string& gauge);
+  void take_explored();
   // What changed since the last update sent to every client.
   json changed_variables();
   json changed_named();
@@ -97,7 +104,12 @@ class Workbench {
   ModuleCopies copies_;  // before the panel: it loads from them
   // The events each area can send, found by clicking before the panel starts
   // (finding them runs panels of its own).
-  std::map<std::string, std::vector<std::set<std::uint32_t>>> area_events_;
+  std::map<std::string, AreaEventSets> area_events_;
+  AreaExplorer explorer_;
+  // Events and sounds as they happen, until drain_events() logs them; they
+  // outlive the panel, whose gauges may still send some as they unload.
+  std::vector<KeyEvent> fresh_events_;
+  std::vector<SoundPlayed> fresh_sounds_;
   Panel panel_;
   Renderer renderer_;
   PanelWindow window_;
@@ -107,9 +119,13 @@ class Workbench {
   ScenarioPlayer player_;
   bool playing_ = true, night_ = false, status_changed_ = true, layout_changed_ = false, scenario_running_ = false;
   std::vector<Hold> holds_;
+  // The tokens the loaded gauges read, noted at the next frame when stale.
+  std::set<std::uint32_t> read_tokens_;
+  bool reads_stale_ = true;
   Clock::time_point next_poll_{};
   json pending_events_ = json::array();
   json events_since_state_ = json::array();
+  json sounds_since_state_ = json::array();
   json notices_ = json::array();
   std::string scenario_output_;
   long key_event_total_ = 0;

@@ -48,6 +48,20 @@ TEST(Catalogue, NumbersAndNamesAreUniqueAndEveryEntryIsComplete) {
   }
 }
 
+// Catches a lookup that is off by one at the ends or finds a neighbour's entry.
+TEST(Catalogue, NumbersBetweenAndPastTheTokensFindNothing) {
+  std::set<std::uint32_t> tokens;
+  for (const host::TokenInfo& t : host::all_tokens()) tokens.insert(t.token);
+  for (std::uint32_t n = 0; n <= *tokens.rbegin() + 1; ++n) {
+    const host::TokenInfo* found = host::find_token(n);
+    EXPECT_EQ(found != nullptr, tokens.contains(n)) << n;
+    if (found) {
+      EXPECT_EQ(found->token, n);
+    }
+  }
+  EXPECT_EQ(host::find_token(0xFFFFFFFFu), nullptr);
+}
+
 TEST(Catalogue, NameAndNumberFindTheSameEntry) {
   for (const host::TokenInfo& t : host::all_tokens()) {
     EXPECT_EQ(&host::resolve_token(t.name), &t);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "host/panel.h"
@@ -33,6 +34,23 @@ class EngineDisplay : public ::testing::Test {
   host::LoadedGauge& g = panel.load(kGauge);
 
   std::string text(int element) { return g.element(element).text(); }
+
+  // An absolute EGT and the pointer and readout every engine shows for it.
+  struct EgtCase {
+    double absolute, pointer;
+    const char* readout;
+  };
+  void expect_egt(std::span<const EgtCase> cases) {
+    for (const Engine& e : kEngines) {
+      for (const EgtCase& c : cases) {
+        panel.sim().set_number(e.egt_token, c.absolute);
+        panel.frame();
+        EXPECT_NEAR(g.element(e.egt_pointer).value, c.pointer, 1e-9) << "engine " << e.number << " " << c.absolute;
+        EXPECT_EQ(text(e.egt_readout), c.readout) << "engine " << e.number << " " << c.absolute;
+        EXPECT_TRUE(g.element(e.egt_pointer).bright());
+      }
+    }
+  }
 };
 
 TEST_F(EngineDisplay, N1PointerStopsAtTheEndsOfTheDialOnEveryEngine) {
@@ -81,23 +99,11 @@ TEST_F(EngineDisplay, N1ReadoutIsLimitedOnEngines1And4Only) {
 }
 
 TEST_F(EngineDisplay, EgtIsConvertedToCelsiusOnPointerAndReadout) {
-  struct Case {
-    double absolute, pointer;
-    const char* readout;
-  };
-  const Case cases[] = {
+  const EgtCase cases[] = {
       {905, 227, "227"}, {1000, 1000 / 1.81 - 273, "279"}, {0, -273, "-273"}, {1810, 727, "727"},
       {400, 400 / 1.81 - 273, "-52"},
   };
-  for (const Engine& e : kEngines) {
-    for (const Case& c : cases) {
-      panel.sim().set_number(e.egt_token, c.absolute);
-      panel.frame();
-      EXPECT_NEAR(g.element(e.egt_pointer).value, c.pointer, 1e-9) << "engine " << e.number << " " << c.absolute;
-      EXPECT_EQ(text(e.egt_readout), c.readout) << "engine " << e.number << " " << c.absolute;
-      EXPECT_TRUE(g.element(e.egt_pointer).bright());
-    }
-  }
+  expect_egt(cases);
   // The pointer keeps full precision; only the readout is narrowed.
   panel.sim().set_number(567, 1000);
   panel.frame();
@@ -122,25 +128,14 @@ TEST_F(EngineDisplay, EgtAtTheTopOfTheScaleReads735) {
   ASSERT_NE(exact, 0.0) << "no source value converts to exactly 735";
   ASSERT_EQ(static_cast<float>(static_cast<float>(1824.48) / 1.81 - 273), 735.0f);
 
-  struct Case {
-    double absolute, pointer;
-    const char* readout;
-  };
-  const Case cases[] = {
+  const EgtCase cases[] = {
       {exact, 735, "735"},
       {1824.48, 1824.48 / 1.81 - 273, "735"},  // narrowed conversion is exactly 735
       {1823.0, 1823.0 / 1.81 - 273, "734"},
       {1826.0, 1826.0 / 1.81 - 273, "736"},
       {1900.0, 1900.0 / 1.81 - 273, "777"},
   };
-  for (const Engine& e : kEngines) {
-    for (const Case& c : cases) {
-      panel.sim().set_number(e.egt_token, c.absolute);
-      panel.frame();
-      EXPECT_NEAR(g.element(e.egt_pointer).value, c.pointer, 1e-9) << "engine " << e.number << " " << c.absolute;
-      EXPECT_EQ(text(e.egt_readout), c.readout) << "engine " << e.number << " " << c.absolute;
-    }
-  }
+  expect_egt(cases);
   panel.sim().set_number(567, exact);
   panel.frame();
   EXPECT_EQ(g.element(9).value, 735.0);

@@ -9,6 +9,7 @@
 #include "gauge/text.h"
 #include "host/error.h"
 #include "host/panel.h"
+#include "refusal.h"
 
 namespace {
 
@@ -191,12 +192,7 @@ TEST(Loader, RefusesModulesItCannotUse) {
   };
   for (const Case& c : {Case{"FixtureMalformed", "element 1 is malformed"}, Case{"NoSuchGauge", "unknown gauge"},
                         Case{"../gauges/Orlenbay", "not a gauge name"}}) {
-    try {
-      panel.load(c.name);
-      ADD_FAILURE() << c.name << " loaded";
-    } catch (const host::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    EXPECT_TRUE(refused_naming([&] { panel.load(c.name); }, c.message)) << c.name;
   }
   EXPECT_TRUE(panel.gauges().empty());
   panel.load("FixtureOlder");

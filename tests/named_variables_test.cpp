@@ -12,7 +12,7 @@ using host::NamedVariables;
 TEST(NamedVariables, SecondRegistrationWaitsAndTakesOverWhenTheFirstWithdraws) {
   NamedVariables names;
   std::uint32_t first = 1, second = 2;
-  int owner_a, owner_b, reader;
+  int owner_a = 0, owner_b = 0, reader = 0;  // identities: only their addresses matter
   gauge::MODULE_VAR record{};
   names.bind(&record, "tas", &reader);
   EXPECT_EQ(record.var_ptr, nullptr);
@@ -32,7 +32,7 @@ TEST(NamedVariables, SecondRegistrationWaitsAndTakesOverWhenTheFirstWithdraws) {
 TEST(NamedVariables, WithdrawingANameYouDoNotOwnChangesNothing) {
   NamedVariables names;
   std::uint32_t word = 5;
-  int owner, stranger;
+  int owner = 0, stranger = 0;
   names.register_name("seats", &word, &owner);
   names.unregister_name("seats", &stranger);
   names.unregister_name("smok", &owner);
@@ -42,7 +42,7 @@ TEST(NamedVariables, WithdrawingANameYouDoNotOwnChangesNothing) {
 TEST(NamedVariables, ForgettingAReaderDropsItsBindings) {
   NamedVariables names;
   std::uint32_t word = 1, other = 2;
-  int owner, next_owner, reader;
+  int owner = 0, next_owner = 0, reader = 0;
   gauge::MODULE_VAR record{};
   names.register_name("abr", &word, &owner);
   names.bind(&record, "abr", &reader);
@@ -55,7 +55,7 @@ TEST(NamedVariables, ForgettingAReaderDropsItsBindings) {
 TEST(NamedVariables, SnapshotReadsWordsAsSignedIntegers) {
   NamedVariables names;
   std::uint32_t word = 0xFFFFFFFF;
-  int owner;
+  int owner = 0;
   names.register_name("windfact", &word, &owner);
   EXPECT_EQ(names.snapshot().at("windfact"), -1);
 }

@@ -34,6 +34,13 @@ Steps published(Panel& panel) {
 // texts follow it in both builds.
 std::size_t first_text(const std::string& gauge) { return gauge == "Kestrovel" ? 11 : 9; }
 
+void set_wind(Panel& panel, double wind_dir, double heading, double wind_speed, double ground_speed) {
+  panel.sim().set_number(344, wind_dir);
+  panel.sim().set_number(81, heading);
+  panel.sim().set_number(343, wind_speed);
+  panel.sim().set_number(832, ground_speed);
+}
+
 class WindChain : public ::testing::TestWithParam<const char*> {
  protected:
   Panel panel{{.modules_dir = GAUGE_MODULES_DIR}};
@@ -43,12 +50,6 @@ class WindChain : public ::testing::TestWithParam<const char*> {
   std::string gs() { return text(0); }
   std::string tas_text() { return text(1); }
 
-  void inputs(double wind_dir, double heading, double wind_speed, double ground_speed) {
-    panel.sim().set_number(344, wind_dir);
-    panel.sim().set_number(81, heading);
-    panel.sim().set_number(343, wind_speed);
-    panel.sim().set_number(832, ground_speed);
-  }
   // Past the first frame, whose first draw clears the published words.
   void settle() { panel.frames(2); }
 };
@@ -81,7 +82,7 @@ TEST_P(WindChain, StepsAndTextPerInput) {
   for (const WindCase& c : kWinds) {
     SCOPED_TRACE(testing::Message() << "W " << c.wind_dir << " H " << c.heading << " S " << c.wind_speed << " T "
                                     << c.ground_speed);
-    inputs(c.wind_dir, c.heading, c.wind_speed, c.ground_speed);
+    set_wind(panel, c.wind_dir, c.heading, c.wind_speed, c.ground_speed);
     settle();
     EXPECT_EQ(published(panel), c.steps);
     EXPECT_EQ(tas_text(), c.tas_text);
@@ -89,7 +90,7 @@ TEST_P(WindChain, StepsAndTextPerInput) {
 }
 
 TEST_P(WindChain, AngleCarriesOverWhenWindGivesNoDifference) {
-  inputs(270, 260, 20, 100);
+  set_wind(panel, 270, 260, 20, 100);
   settle();
   ASSERT_EQ(published(panel).angle, 10);
   struct {
@@ -97,24 +98,24 @@ TEST_P(WindChain, AngleCarriesOverWhenWindGivesNoDifference) {
   } no_difference[] = {{120, 120}, {1, 200}, {0.5, 200}, {0, 200}, {360, 200}, {400, 10}};
   for (const auto& c : no_difference) {
     SCOPED_TRACE(testing::Message() << "W " << c.wind_dir << " H " << c.heading);
-    inputs(c.wind_dir, c.heading, 20, 100);
+    set_wind(panel, c.wind_dir, c.heading, 20, 100);
     panel.frame();
     // The old angle keeps its steps: 10 degrees still counts as a headwind.
     EXPECT_EQ(published(panel), (Steps{10, 0, 1, 20, 214}));
   }
-  inputs(1.5, 0, 20, 100);  // just above 1 counts again
+  set_wind(panel, 1.5, 0, 20, 100);  // just above 1 counts again
   panel.frame();
   EXPECT_EQ(published(panel).angle, 1);
 }
 
 TEST_P(WindChain, PublishedWordsReadZeroUntilAfterTheFirstDraw) {
   for (const char* name : kNames) EXPECT_EQ(panel.names().read(name), 0) << name;
-  inputs(270, 260, 20, 100);
+  set_wind(panel, 270, 260, 20, 100);
   panel.frame();  // #13 runs before the first draw clears the words
   EXPECT_EQ(tas_text(), "TAS 214");
   EXPECT_EQ(published(panel), (Steps{0, 0, 0, 0, 0}));
   // The cleared angle is what carries over into a frame without a difference.
-  inputs(260, 260, 20, 100);
+  set_wind(panel, 260, 260, 20, 100);
   panel.frame();
   EXPECT_EQ(published(panel), (Steps{0, 0, 1, 20, 214}));
 }
@@ -129,11 +130,11 @@ TEST_P(WindChain, GroundSpeedAndWindTexts) {
     panel.frame();
     EXPECT_EQ(gs(), c.text);
   }
-  inputs(270, 0, 15, 0);
+  set_wind(panel, 270, 0, 15, 0);
   panel.frame();
   EXPECT_EQ(text(2), "270");
   EXPECT_EQ(text(3), "015");
-  inputs(5, 0, 7.6, 0);
+  set_wind(panel, 5, 0, 7.6, 0);
   panel.frame();
   EXPECT_EQ(text(2), "005");
   EXPECT_EQ(text(3), "008");
@@ -144,10 +145,7 @@ TEST_P(WindChain, GroundSpeedAndWindTexts) {
 TEST(WindNames, FirstDisplayOwnsTheNamesAndTheSecondTakesOver) {
   Panel panel({.modules_dir = GAUGE_MODULES_DIR});
   panel.load("Kestrovel");
-  panel.sim().set_number(344, 270);
-  panel.sim().set_number(81, 260);
-  panel.sim().set_number(343, 20);
-  panel.sim().set_number(832, 100);
+  set_wind(panel, 270, 260, 20, 100);
   panel.frames(2);
   ASSERT_EQ(published(panel), (Steps{10, 0, 1, 20, 214}));
 
@@ -177,10 +175,7 @@ TEST(WindNames, SecondDisplayAloneAfterTheFirstIsGone) {
   Panel panel({.modules_dir = GAUGE_MODULES_DIR});
   panel.load("Lorrimack");
   panel.load("Kestrovel");
-  panel.sim().set_number(344, 270);
-  panel.sim().set_number(81, 260);
-  panel.sim().set_number(343, 20);
-  panel.sim().set_number(832, 100);
+  set_wind(panel, 270, 260, 20, 100);
   panel.frames(2);
   panel.unload("Lorrimack");
   panel.frame();

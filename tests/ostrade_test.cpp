@@ -69,7 +69,9 @@ TEST_F(Ostrade, RatioAndN1FollowN1WithinTheirLimitsOnBothEngines) {
       EXPECT_EQ(value(eng.ratio_pointer), c.pointer);
       EXPECT_EQ(value(eng.n1_pointer), c.pointer);
       EXPECT_EQ(text(eng.ratio_readout), c.ratio);
-      if (c.n1 != 20) EXPECT_EQ(text(eng.n1_readout), c.readout);
+      if (c.n1 != 20) {
+        EXPECT_EQ(text(eng.n1_readout), c.readout);
+      }
     }
   }
 }

@@ -6,16 +6,29 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <span>
 
 #include "host/error.h"
 #include "host/panel.h"
 #include "host/panel_config.h"
 #include "host/renderer.h"
 #include "host/scenario.h"
+#include "refusal.h"
 
 namespace {
 
 using host::parse_panel_config;
+
+// A configuration text and what its refusal names.
+struct RefusedText {
+  const char* text;
+  const char* message;
+};
+
+void expect_refused(std::span<const RefusedText> cases) {
+  for (const RefusedText& c : cases)
+    EXPECT_TRUE(refused_naming([&] { parse_panel_config(c.text, "."); }, c.message)) << c.text;
+}
 
 constexpr const char* kTwoWindows = R"(// an aircraft panel
 [Window Titles]
@@ -61,11 +74,7 @@ TEST(PanelConfig, ReadsTheWindowNamedBySectionOrTitleWithGaugesInFileOrder) {
 }
 
 TEST(PanelConfig, MalformedLinesAreNamedByLine) {
-  struct Case {
-    const char* text;
-    const char* message;
-  };
-  const Case cases[] = {
+  const RefusedText cases[] = {
       {"[Window00]\ngauge00=Halvenor, 1, 2, 3\n", "line 2: expected gauge00=Module!Gauge, x, y[, w[, h]]"},
       {"[Window00]\ngauge00=Halvenor!Halvenor, 1\n", "line 2: expected"},
       {"[Window00]\n\ngauge00=Halvenor!Halvenor, a, 2, 3\n", "line 3: x, y, w and h must be numbers"},
@@ -75,35 +84,17 @@ TEST(PanelConfig, MalformedLinesAreNamedByLine) {
       {"[Window00\n", "line 1: section header without ']'"},
       {"[Panel]\nwhatever=1\n", "no [WindowNN] or [VCockpitNN] section"},
   };
-  for (const Case& c : cases) {
-    try {
-      parse_panel_config(c.text, ".");
-      ADD_FAILURE() << c.text;
-    } catch (const host::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
+  expect_refused(cases);
   EXPECT_THROW(parse_panel_config(kTwoWindows, ".", "Overhead"), host::Error);
 }
 
 TEST(PanelConfig, LoadingNamesTheLineOfAMissingModuleOrAWrongGauge) {
   host::Panel panel({.modules_dir = GAUGE_MODULES_DIR});
   const auto missing = parse_panel_config("[Window00]\ngauge00=Sellamoor!Sellamoor,0,0,10\ngauge01=Nowhere!Nowhere,0,0,10\n", ".");
-  try {
-    host::load_window_gauges(panel, missing);
-    ADD_FAILURE();
-  } catch (const host::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("line 3: unknown gauge 'Nowhere'"), std::string::npos) << e.what();
-  }
+  EXPECT_TRUE(refused_naming([&] { host::load_window_gauges(panel, missing); }, "line 3: unknown gauge 'Nowhere'"));
   const auto wrong = parse_panel_config("[Window00]\ngauge00=Orlenbay!Pellavine,0,0,10\n", ".");
-  try {
-    host::load_window_gauges(panel, wrong);
-    ADD_FAILURE();
-  } catch (const host::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("line 2: module Orlenbay holds the gauge 'Orlenbay', not 'Pellavine'"),
-              std::string::npos)
-        << e.what();
-  }
+  EXPECT_TRUE(refused_naming([&] { host::load_window_gauges(panel, wrong); },
+                             "line 2: module Orlenbay holds the gauge 'Orlenbay', not 'Pellavine'"));
 }
 
 // Draws a window and reads pixels back.
@@ -225,11 +216,7 @@ TEST(PanelConfig, ThePictureMadeForTheWindowsWidthIsChosen) {
 }
 
 TEST(PanelConfig, NumbersOutsideWhatCanBeDrawnAreRefusedByLine) {
-  struct Case {
-    const char* text;
-    const char* message;
-  };
-  const Case cases[] = {
+  const RefusedText cases[] = {
       {"[Window00]\nsize_mm=1e300,5\n", "line 2: size_mm: a picture of 1e+300 x 5 pixels is larger than the host draws"},
       {"[VCockpit00]\npixel_size=20000,10\n", "line 2: pixel_size: a picture of 20000 x 10 pixels"},
       {"[Window00]\ngauge00=A!A, 0, 1e300\n", "line 2: x, y, w and h must lie within 16384"},
@@ -238,14 +225,7 @@ TEST(PanelConfig, NumbersOutsideWhatCanBeDrawnAreRefusedByLine) {
       {"[Window00]\nbackground_color=-1,2,3\n", "line 2: background_color takes three numbers"},
       {"[Window00]\nfile_99999999999999999999=a.bmp\n", "line 2: file_99999999999999999999 names no picture width"},
   };
-  for (const Case& c : cases) {
-    try {
-      parse_panel_config(c.text, ".");
-      ADD_FAILURE() << c.text;
-    } catch (const host::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
+  expect_refused(cases);
 }
 
 TEST(PanelWindow, AVirtualCockpitTextureMapsItsSizeOntoItsPixels) {

@@ -6,6 +6,7 @@
 #include "host/error.h"
 #include "host/panel.h"
 #include "host/scenario.h"
+#include "refusal.h"
 
 namespace {
 
@@ -78,12 +79,8 @@ TEST(Profile, BadProfilesAreRefusedBeforeTheRun) {
                         Case{R"({"frames": 4, "keys": [{"frame": 1, "set": {"24": 1.5}}]})", "token 24"},
                         Case{R"({"frames": 4, "keys": [{"frame": 1}]})", "each key is"},
                         Case{R"({"frames": 4, "keys": [{"frame": 1, "set": {}}], "speed": 2})", "unknown field 'speed'"}}) {
-    try {
-      host::parse_scenario(json::parse(std::string(R"({"steps":[{"profile":)") + c.profile + "}]}"));
-      ADD_FAILURE() << c.profile;
-    } catch (const host::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    const json scenario = json::parse(std::string(R"({"steps":[{"profile":)") + c.profile + "}]}");
+    EXPECT_TRUE(refused_naming([&] { host::parse_scenario(scenario); }, c.message)) << c.profile;
   }
 }
 

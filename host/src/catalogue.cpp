@@ -121,11 +121,18 @@ constexpr auto kEvents = std::to_array<EventInfo>({
     {66322, "decision_height_dec", 615, step, -10, "decision-height field, down"},
 });
 
-template <class Entry, std::size_t N>
-const Entry* find_number(const std::array<Entry, N>& table, std::uint32_t number, std::uint32_t Entry::*field) {
-  auto it = std::find_if(table.begin(), table.end(), [&](const Entry& e) { return e.*field == number; });
-  return it == table.end() ? nullptr : &*it;
-}
+// Token numbers are small, so a table indexed by number finds a token's entry
+// in one step: the frame loop asks for the form of every source variable of
+// every element, every frame. 0 is no token, otherwise the entry's place + 1.
+constexpr auto kTokenIndex = [] {
+  std::array<std::uint8_t, std::ranges::max(kTokens, {}, &TokenInfo::token).token + 1> index{};
+  static_assert(kTokens.size() < 255, "token places must fit the index");
+  for (std::size_t i = 0; i < kTokens.size(); ++i) {
+    if (index[kTokens[i].token] != 0) throw "a token number stands twice in the catalogue";
+    index[kTokens[i].token] = std::uint8_t(i + 1);
+  }
+  return index;
+}();
 
 template <class Entry, std::size_t N>
 const Entry* find_name(const std::array<Entry, N>& table, std::string_view name) {
@@ -187,9 +194,15 @@ const char* effect_name(EventEffect effect) {
 std::span<const TokenInfo> all_tokens() { return kTokens; }
 std::span<const EventInfo> all_events() { return kEvents; }
 
-const TokenInfo* find_token(std::uint32_t token) { return find_number(kTokens, token, &TokenInfo::token); }
+const TokenInfo* find_token(std::uint32_t token) {
+  if (token >= kTokenIndex.size() || kTokenIndex[token] == 0) return nullptr;
+  return &kTokens[kTokenIndex[token] - 1];
+}
 const TokenInfo* find_token(std::string_view name) { return find_name(kTokens, name); }
-const EventInfo* find_event(std::uint32_t event) { return find_number(kEvents, event, &EventInfo::event); }
+const EventInfo* find_event(std::uint32_t event) {
+  auto it = std::ranges::find(kEvents, event, &EventInfo::event);
+  return it == kEvents.end() ? nullptr : &*it;
+}
 const EventInfo* find_event(std::string_view name) { return find_name(kEvents, name); }
 
 const TokenInfo& resolve_token(const std::string& key) {

@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -80,6 +81,24 @@ Outcome run_panel(std::vector<std::string> args, const fs::path& scratch) {
   return r;
 }
 
+// A fresh folder for a case's files beside one for the panel's output
+// streams, both removed when the case ends.
+struct CaseFolders {
+  fs::path base, dir, scratch;
+  CaseFolders(const std::string& kind, const std::string& name)
+      : base(fs::temp_directory_path() / ("panel_" + kind + "_" + std::to_string(::getpid()) + "_" + name)),
+        dir(base / "case"),
+        scratch(base / "scratch") {
+    fs::remove_all(base);
+    fs::create_directories(dir);
+    fs::create_directories(scratch);
+  }
+  ~CaseFolders() {
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+  }
+};
+
 // Every entry under the folder with what it is: a file's text, a link's
 // target, or its kind.
 std::map<std::string, std::string> listing(const fs::path& dir) {
@@ -103,11 +122,8 @@ class BadCommandLine : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadCommandLine, EndsWithOneLineNamingTheFaultAndLeavesNoFile) {
   const BadInput& c = GetParam();
-  const fs::path base = fs::temp_directory_path() / ("panel_bad_input_" + std::to_string(::getpid()) + "_" + c.name);
-  const fs::path dir = base / "case", scratch = base / "scratch";
-  fs::remove_all(base);
-  fs::create_directories(dir);
-  fs::create_directories(scratch);
+  const CaseFolders folders("bad_input", c.name);
+  const fs::path& dir = folders.dir;
   for (const auto& [name, text] : c.files) {
     if (name.ends_with('/')) {
       fs::create_directories(dir / name);
@@ -125,7 +141,7 @@ TEST_P(BadCommandLine, EndsWithOneLineNamingTheFaultAndLeavesNoFile) {
   std::vector<std::string> args;
   for (const auto& a : c.args) args.push_back(expand(a, dir));
 
-  const Outcome r = run_panel(args, scratch);
+  const Outcome r = run_panel(args, folders.scratch);
 
   EXPECT_NE(r.status, 0);
   EXPECT_LT(r.status, 128) << "ended by a signal";
@@ -138,7 +154,6 @@ TEST_P(BadCommandLine, EndsWithOneLineNamingTheFaultAndLeavesNoFile) {
   EXPECT_EQ(listing(dir), before) << "files were left behind or changed";
   // A FIFO nobody writes to would have held a reader for ever: the run
   // returned, so none was waited on.
-  fs::remove_all(base);
 }
 
 // A scenario file of the case.
@@ -468,14 +483,11 @@ class RecordingFails : public ::testing::TestWithParam<FailingRecording> {};
 
 TEST_P(RecordingFails, NamesItsStepKeepsItsFramesAndLeavesNoTemporary) {
   const FailingRecording& c = GetParam();
-  const fs::path base = fs::temp_directory_path() / ("panel_recording_" + std::to_string(::getpid()) + "_" + c.name);
-  const fs::path dir = base / "case", scratch = base / "scratch";
-  fs::remove_all(base);
-  fs::create_directories(dir);
-  fs::create_directories(scratch);
+  const CaseFolders folders("recording", c.name);
+  const fs::path& dir = folders.dir;
   std::ofstream(dir / "s.json") << R"({"panel":["Orlenbay"],"steps":)" << c.steps << "}";
 
-  const Outcome r = run_panel({"run", (dir / "s.json").string(), "--out", dir.string()}, scratch);
+  const Outcome r = run_panel({"run", (dir / "s.json").string(), "--out", dir.string()}, folders.scratch);
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "panel: " + expand(c.message, dir) + "\n");
@@ -485,7 +497,6 @@ TEST_P(RecordingFails, NamesItsStepKeepsItsFramesAndLeavesNoTemporary) {
     EXPECT_NE(what, "file ") << "empty file left: " << name;
   }
   EXPECT_FALSE(fs::is_regular_file(dir / "f" / "animation.png"));
-  fs::remove_all(base);
 }
 
 const FailingRecording kFailingRecordings[] = {

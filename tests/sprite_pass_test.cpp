@@ -13,6 +13,7 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 #include "host/renderer.h"
 #include "host/sprite_pass.h"
@@ -160,10 +161,17 @@ TEST(SpritePassRefuses, TargetsItCannotWriteDirectly) {
     if (c.in_group) cairo_pattern_destroy(cairo_pop_group(canvas.cr));
     EXPECT_EQ(canvas.pixel(50, 40), before) << c.label;
   }
-  // A window without a near-black area is drawn by cairo too.
-  Canvas canvas;
-  EXPECT_FALSE(host::composite_sprite(canvas.cr, texture, texture_to_device(canvas.cr, level), images,
-                                      canvas.enter(level), kTexture + 7, kAt));
+  // A window without a near-black area, and a texture slid absurdly far (a
+  // wild value), are drawn by cairo too.
+  for (const auto& [label, place, window] : {std::tuple{"no near-black area", level, kTexture + 7},
+                                             std::tuple{"slid ten million pixels", Place{"", 1, 10, 8, 30, 1e7}, kWindow}}) {
+    Canvas canvas;
+    const std::uint32_t before = canvas.pixel(50, 40);
+    const host::DeviceClip clip = canvas.enter(place);
+    EXPECT_FALSE(host::composite_sprite(canvas.cr, texture, texture_to_device(canvas.cr, place), images, clip, window, kAt))
+        << label;
+    EXPECT_EQ(canvas.pixel(50, 40), before) << label;
+  }
 }
 
 }  // namespace

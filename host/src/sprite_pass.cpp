@@ -107,6 +107,16 @@ bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_
   const int bottom = std::min({area.top + area_h, static_cast<int>(std::ceil(clip.y1)), height});
   if (left >= right || top >= bottom) return true;
 
+  // Texture coordinates are stepped in 16.16 fixed point; a texture slid or
+  // scaled far beyond that range (a wild value) is left to cairo.
+  constexpr double kFarthest = 16000;
+  for (const double x : {double(left), double(right)})
+    for (const double y : {double(top), double(bottom)}) {
+      double u = x, v = y;
+      cairo_matrix_transform_point(&device_to_texture, &u, &v);
+      if (!(std::abs(u) < kFarthest) || !(std::abs(v) < kFarthest)) return false;
+    }
+
   cairo_surface_flush(target);
   cairo_surface_flush(texture);
   const Texture source{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(texture)),

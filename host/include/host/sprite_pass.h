@@ -15,8 +15,9 @@ namespace host {
 // `texture_to_device`: the texture's pixels to the target's; `clip`: the
 // one rectangle the drawing is clipped to. Draws and returns true when the
 // target is a plain ARGB32 image (not a group) and the gauge's transform
-// only scales and shifts, and the window has a near-black area; otherwise
-// returns false having drawn nothing, and the caller draws with cairo.
+// only scales and shifts, the window has a near-black area and the texture
+// lies within reach of fixed-point steps; otherwise returns false having
+// drawn nothing, and the caller draws with cairo.
 bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_t& texture_to_device,
                       const ImageSet& images, const DeviceClip& clip, std::int32_t window, gauge::PIXPOINT at);
 

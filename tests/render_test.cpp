@@ -174,7 +174,9 @@ TEST(Draw, NothingOfASpriteShowsOutsideItsWindowAndTheMarksStayOnTop) {
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x) {
       const bool inside = window.argb[y * 100 + x] == kNearBlack;
-      if (!inside && !(x == 50 && y == 50)) ASSERT_EQ(c.pixel(x, y), 0u) << x << "," << y;
+      if (!inside && !(x == 50 && y == 50)) {
+        ASSERT_EQ(c.pixel(x, y), 0u) << x << "," << y;
+      }
     }
   EXPECT_EQ(c.pixel(60, 50), kRed);
   EXPECT_EQ(c.pixel(50, 50), kWhite);

@@ -68,7 +68,7 @@ void ScenarioPlayer::run() {
     std::unique_lock lock(mutex_);
     turn_changed_.wait(lock, [this] { return player_turn_; });
   }
-  ScenarioContext context{panel_, out_, window_, {}};
+  ScenarioContext context{panel_, out_, window_, OutputFolder()};
   std::string error;
   try {
     if (!cancelled_) {

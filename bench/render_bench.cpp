@@ -283,6 +283,18 @@ void copy_bytes(benchmark::State& state, const std::string& name) {
   });
 }
 
+// The gauges side by side, each through its kept picture.
+host::ScenePicture::Draw strip_drawing(const std::vector<const host::LoadedGauge*>& gauges) {
+  return [gauges](cairo_t* cr) {
+    int at = 0;
+    for (const auto* g : gauges) {
+      const auto [w, h] = bench().renderer.gauge_size(*g);
+      bench().renderer.draw(cr, *g, at, 0, w, h);
+      at += w;
+    }
+  };
+}
+
 // The kept pictures asked for again with nothing changed.
 void unchanged(benchmark::State& state, const std::string& name) {
   auto& b = bench();
@@ -290,14 +302,7 @@ void unchanged(benchmark::State& state, const std::string& name) {
   const auto [width, height] = strip_size(gauges);
   Surface out(width, height);
   host::ScenePicture scene(b.renderer);
-  const host::ScenePicture::Draw draw = [&](cairo_t* cr) {
-    int at = 0;
-    for (const auto* g : gauges) {
-      const auto [w, h] = b.renderer.gauge_size(*g);
-      b.renderer.draw(cr, *g, at, 0, w, h);
-      at += w;
-    }
-  };
+  const host::ScenePicture::Draw draw = strip_drawing(gauges);
   scene.update(b.panel, width, height, {}, draw);
   measure(state, [&] { benchmark::DoNotOptimize(scene.update(b.panel, width, height, {}, draw)); });
 }
@@ -308,14 +313,7 @@ void changed(benchmark::State& state) {
   const auto gauges = chosen("all_twenty");
   const auto [width, height] = strip_size(gauges);
   host::ScenePicture scene(b.renderer);
-  const host::ScenePicture::Draw draw = [&](cairo_t* cr) {
-    int at = 0;
-    for (const auto* g : gauges) {
-      const auto [w, h] = b.renderer.gauge_size(*g);
-      b.renderer.draw(cr, *g, at, 0, w, h);
-      at += w;
-    }
-  };
+  const host::ScenePicture::Draw draw = strip_drawing(gauges);
   double t = 0;
   measure(state, [&] {
     b.set_flight(++t);

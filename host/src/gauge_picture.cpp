@@ -132,8 +132,7 @@ void GaugePicture::draw_layers(cairo_t* cr, std::span<const ElementState> elemen
 }
 
 void GaugePicture::redraw_whole(std::span<const ElementState> elements, const ImageSet& images) {
-  if (!blank_) clear(picture_);
-  blank_ = false;
+  if (!blank()) clear(picture_);
   cairo_t* cr = cairo_create(picture_);
   draw_layers(cr, elements, images, 0, elements.size());
   cairo_destroy(cr);
@@ -151,6 +150,7 @@ void GaugePicture::draw_onto(cairo_surface_t* target, std::span<const ElementSta
 }
 
 bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet& images) {
+  const bool was_blank = blank();
   std::size_t changed = drawn_ ? lowest_change(elements) : 0;
   if (changed == elements.size() && drawn_) {
     if (!stale_) return false;
@@ -185,14 +185,13 @@ bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet
   }
   if (base) {
     copy_pixels(base, picture_);
-  } else if (!blank_) {
+  } else if (!was_blank) {
     clear(picture_);
   }
   draw_onto(picture_, elements, images, from, elements.size());
   cairo_surface_flush(picture_);
   remember(elements);
   drawn_ = true;
-  blank_ = false;
   return true;
 }
 

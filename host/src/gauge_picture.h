@@ -59,6 +59,8 @@ class GaugePicture {
     std::int32_t text = -1;  // start of its text in texts_, for strings
   };
 
+  // The picture's surface is as made: clear.
+  bool blank() const { return !drawn_ && !stale_; }
   std::size_t lowest_change(std::span<const ElementState> elements) const;
   void remember(std::span<const ElementState> elements);
   void draw_layers(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images, std::size_t from,
@@ -75,7 +77,6 @@ class GaugePicture {
   std::size_t recent_count_ = 0;              // elements in recent_layers_ (0: none held)
   bool drawn_ = false;
   bool stale_ = false;  // drawn whole since the last update
-  bool blank_ = true;   // the picture's surface is as made: clear
   std::vector<Shown> shown_;
   std::vector<char> texts_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace host {
 namespace {
@@ -68,14 +67,11 @@ std::uint32_t bilinear(const Texture& t, std::int32_t u, std::int32_t v) {
   return lanes(tl, tr, bl, br) | lanes(tl >> 8, tr >> 8, bl >> 8, br >> 8) << 8;
 }
 
-// How much of each device pixel along one axis lies inside [from, to), 0..255.
-std::vector<std::uint8_t> coverage(int first, int count, double from, double to) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(std::max(count, 0)));
-  for (int i = 0; i < count; ++i) {
-    const double inside = std::clamp(std::min(to, first + i + 1.0) - std::max(from, double(first + i)), 0.0, 1.0);
-    out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(inside * 255));
-  }
-  return out;
+// How much of device pixel `i` along one axis lies inside [from, to), 0..255.
+// Only the first and last pixels visited can be cut by the clip.
+std::uint32_t coverage(int i, double from, double to) {
+  const double inside = std::clamp(std::min(to, i + 1.0) - std::max(from, double(i)), 0.0, 1.0);
+  return static_cast<std::uint32_t>(std::lround(inside * 255));
 }
 
 }  // namespace
@@ -126,8 +122,8 @@ bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_
   const int out_stride = cairo_image_surface_get_stride(target);
   const unsigned char* mask = cairo_image_surface_get_data(area.alpha);
   const int mask_stride = cairo_image_surface_get_stride(area.alpha);
-  const auto clip_x = coverage(left, right - left, clip.x0, clip.x1);
-  const auto clip_y = coverage(top, bottom - top, clip.y0, clip.y1);
+  const std::uint32_t left_cover = coverage(left, clip.x0, clip.x1),
+                      right_cover = coverage(right - 1, clip.x0, clip.x1);
   const auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 65536.0)); };
   const std::int32_t du = fixed(device_to_texture.xx), dv = fixed(device_to_texture.yx);
 
@@ -138,11 +134,11 @@ bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_
     double u0 = left + 0.5, v0 = y + 0.5;
     cairo_matrix_transform_point(&device_to_texture, &u0, &v0);
     std::int32_t u = fixed(u0 - 0.5), v = fixed(v0 - 0.5);
-    const std::uint32_t row_cover = clip_y[static_cast<std::size_t>(y - top)];
+    const std::uint32_t row_cover = y == top || y == bottom - 1 ? coverage(y, clip.y0, clip.y1) : 0xFF;
     for (int x = left; x < right; ++x, u += du, v += dv) {
       std::uint32_t m = mask_row[x - area.left];
       if (m == 0) continue;
-      const std::uint32_t cover = clip_x[static_cast<std::size_t>(x - left)];
+      const std::uint32_t cover = x == left ? left_cover : x == right - 1 ? right_cover : 0xFF;
       if ((cover & row_cover) != 0xFF) m = times_alpha(m, times_alpha(cover, row_cover) & 0xFF) & 0xFF;
       std::uint32_t s = bilinear(source, u, v);
       if (s == 0) continue;

@@ -51,7 +51,7 @@ STATES = {
                  ("older_apu_buttons", "1143")],
     "Fallowtine": [("older_apu_buttons", "APU master OFF"), ("older_apu_buttons", "1143")],
     "Eskavon": [("older_lever_quadrant", "all four levers"), ("older_lever_quadrant", "lever 1 full")],
-    "Gorsemere": [("older_parking_brake", "brake set"), ("older_parking_brake", "simulator released")],
+    "Gorsemere": [("older_parking_brake", "brake set"), ("older_parking_brake", "click sends")],
 }
 
 
@@ -93,11 +93,13 @@ def run_scenario(panel, scenario, wanted, workdir):
             continue
         for start in wanted:
             if label.startswith(start) and start not in shots:
-                stem = os.path.join(workdir, f"{scenario.replace('/', '_')}_{len(shots)}")
+                # Pictures are named inside the run's output folder.
+                stem = f"{scenario.replace('/', '_')}_{len(shots)}"
                 shots[start] = {"panel": list(gauges), "label": label,
-                                "day": stem + "_day.png", "night": stem + "_night.png"}
-                steps.append({"render": {"file": shots[start]["day"], "scale": SCALE}})
-                steps.append({"render": {"file": shots[start]["night"], "scale": SCALE, "night": True}})
+                                "day": os.path.join(workdir, stem + "_day.png"),
+                                "night": os.path.join(workdir, stem + "_night.png")}
+                steps.append({"render": {"file": stem + "_day.png", "scale": SCALE}})
+                steps.append({"render": {"file": stem + "_night.png", "scale": SCALE, "night": True}})
     missing = [w for w in wanted if w not in shots]
     if missing:
         sys.exit(f"gallery: {scenario}: no dump labelled {missing[0]!r}")
@@ -105,7 +107,7 @@ def run_scenario(panel, scenario, wanted, workdir):
     runnable = os.path.join(workdir, scenario.replace("/", "_") + ".json")
     with open(runnable, "w", encoding="utf-8") as f:
         json.dump(document, f)
-    subprocess.run([panel, "run", runnable], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([panel, "run", runnable, "--out", workdir], check=True, stdout=subprocess.DEVNULL)
     return shots
 
 

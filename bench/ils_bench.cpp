@@ -21,6 +21,8 @@
 #include "files/json_input.h"
 #include "files/panel_config.h"
 #include "drawing/renderer.h"
+#include "drawing/scene_picture.h"
+#include "drawing/panel_window.h"
 #include "scenario/scenario.h"
 
 namespace {

@@ -37,6 +37,7 @@
 #include "drawing/area_overlay.h"
 #include "scenario/render_steps.h"
 #include "drawing/renderer.h"
+#include "drawing/panel_window.h"
 #include "modules/windows_modules.h"
 #include "serve/serve_command.h"
 #endif

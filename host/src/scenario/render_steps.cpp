@@ -9,6 +9,8 @@
 #include "files/error.h"
 #include "files/input_files.h"
 #include "drawing/renderer.h"
+#include "drawing/scene_picture.h"
+#include "drawing/panel_window.h"
 #include "scenario/scenario.h"
 
 namespace host {

@@ -13,6 +13,7 @@
 #include "scenario/scenario.h"
 #include "core/systems.h"
 #include "serve/catalogue_view.h"
+#include "drawing/panel_window.h"
 
 namespace host::serve {
 namespace {

@@ -41,8 +41,9 @@ TEST(TwoPanels, WithTheSameGaugesKeepEverythingApart) {
 
   EXPECT_EQ(a->names().read("seats"), 1);
   EXPECT_EQ(b->names().read("seats"), 0) << "the click in one panel set the other's shared word";
-  EXPECT_EQ(icon_value(*a, "Caddervin", 1), 1.0);
-  EXPECT_EQ(icon_value(*b, "Caddervin", 1), 0.0) << "the module's state words are shared between the panels";
+  // The lever shows image 0 (up) while its switch's word is set: each load keeps its own.
+  EXPECT_EQ(icon_value(*a, "Caddervin", 1), 0.0);
+  EXPECT_EQ(icon_value(*b, "Caddervin", 1), 1.0) << "the module's state words are shared between the panels";
   EXPECT_EQ(b->sim().number(kPitch), 0.0);
 
   const auto a_events = a->take_key_events();

@@ -196,10 +196,12 @@ FLOAT64 GAUGE_CALL short_bar_x(ELEMENT_HEADER* e) {
 
 // ---- Tapes, drum, vertical speed, heading, radio altitude ----
 
-// The altitude's last two digits, with the altitude's sign.
+// The altitude's last two digits as the readout prints them: below zero
+// the readout carries the sign and the drum rolls the magnitude's digits
+// (-230 ft reads -02 and 30), never leaving its 0 ... 99 range.
 FLOAT64 GAUGE_CALL altitude_drum_y(ELEMENT_HEADER* e) {
   set_bright(e);
-  return std::fmod(source_value(e, Axis::y), 100.0);
+  return std::fabs(std::fmod(source_value(e, Axis::y), 100.0));
 }
 
 // Vertical speed in feet per minute, offset by 6000 into the table's 0 ... 12000.
@@ -293,8 +295,15 @@ constinit NONLINEARITY vertical_speed_scale[] = {
 
 constexpr auto background = static_image(0x2100, {0, 0});
 
+// The sphere turns about (87,96) on the gauge. Its texture reaches 50 px
+// above the gauge's top, so that it still fills the window at the pitch
+// limit: the sprite (and its window) sit that much higher and the texture's
+// centre that much lower on the texture.
+constexpr int kSphereTextureTop = 50;
+
 constexpr ELEMENT_SPRITE attitude_sphere(SINT32 texture) {
-  return sprite({.image = texture, .centre = {87, 96}, .y = {78, 1.6}, .rotation = {80, -1.0},
+  return sprite({.image = texture, .position = {0, -kSphereTextureTop}, .centre = {87, 96 + kSphereTextureTop},
+                 .y = {78, 1.6}, .rotation = {80, -1.0},
                  .callback_x = bright_source<Axis::x>,
                  .callback_y = bright_clamped<pitch_var, -40.0, 40.0>,
                  .callback_0 = bright_clamped<bank_var, -60.0, 60.0>,

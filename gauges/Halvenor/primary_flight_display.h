@@ -60,14 +60,18 @@ FLOAT64 radio_altitude_ft() { return radio_alt_var.value * kFeetPerMetre; }
 // value narrowed to single precision; every test of it uses the narrowed
 // value, and every test is strict (a value on a threshold hides).
 
+bool mach_shown(FLOAT32 mach_hold) { return radio_altitude_ft() > 1500 && mach_hold == 1; }
+
+// SPEED and MACH share their place: with both engaged only MACH shows.
 FLOAT64 GAUGE_CALL speed_mode(ELEMENT_HEADER* e) {
   const FLOAT32 v = narrow(source_value(e));
-  return show_text_if(e, radio_altitude_ft() > 100 && v == 1, v, "SPEED%200.0f");
+  return show_text_unless(e, radio_altitude_ft() > 100 && v == 1, mach_shown(narrow(mach_hold_var.value)), v,
+                          "SPEED%200.0f");
 }
 
 FLOAT64 GAUGE_CALL mach_mode(ELEMENT_HEADER* e) {
   const FLOAT32 v = narrow(source_value(e));
-  return show_text_if(e, radio_altitude_ft() > 1500 && v == 1, v, "MACH%200.0f");
+  return show_text_if(e, mach_shown(v), v, "MACH%200.0f");
 }
 
 // Altitude modes, by how far the altitude lies from the selected one.

@@ -351,8 +351,12 @@ constexpr ELEMENT_SLIDER glide_slope_diamond(ElementCallback x, ElementCallback 
 
 constexpr auto altitude_bars = icon({.image = 0x2400, .position = {148, 87}, .callback = bright_source<>});
 
+// The readout's first three characters show between the yellow bars
+// (x 148 to 164): the text starts 2 px right of where it would hang over the
+// bars' left end, and so its fourth digit lies wholly under the altitude
+// strip, where the drum takes over.
 constexpr auto altitude_readout =
-    string_element({.position = {145, 90}, .token = 74, .width = 107, .height = 14, .colour = colour::white,
+    string_element({.position = {147, 90}, .token = 74, .width = 105, .height = 14, .colour = colour::white,
                     .font = "Courier New", .weight = 500, .callback = formatted<kAltitudeFormat>});
 
 constexpr auto thrust_limit = icon({.image = 0x3200, .position = {4, 5}, .callback = thrust_limit_box});

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/panel.h"
-#include "host/renderer.h"
+#include "core/panel.h"
+#include "drawing/renderer.h"
 
 namespace {
 

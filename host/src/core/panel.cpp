@@ -7,6 +7,7 @@
 
 #include "gauge/platform_standin.h"
 #include "gauge/text.h"
+#include "core/follower.h"
 #include "files/error.h"
 
 namespace host {
@@ -254,6 +255,8 @@ void Panel::update_elements(LoadedGauge& g) {
 }
 
 void Panel::frame() {
+  if (follow_) follow_selections(sim_);
+  for (const auto& observe : frame_start_observers_) observe();
   for (auto& owned : gauges_) {
     LoadedGauge& g = *owned;
     CallerScope scope(caller_, &g);
@@ -273,6 +276,10 @@ void Panel::frame() {
 }
 
 void Panel::add_frame_observer(std::function<void(long)> observer) { frame_observers_.push_back(std::move(observer)); }
+
+void Panel::add_frame_start_observer(std::function<void()> observer) {
+  frame_start_observers_.push_back(std::move(observer));
+}
 
 void Panel::frames(int count) {
   for (int i = 0; i < count; ++i) frame();

@@ -241,7 +241,7 @@ Scenario parse_scenario(const json& doc) {
   if (!doc.is_object()) throw Error("a scenario is a JSON object");
   for (const auto& [key, value] : doc.items())
     if (key != "panel" && key != "outside" && key != "sound_module" && key != "steps" && key != "preset" &&
-        key != "systems")
+        key != "systems" && key != "follow")
       throw Error("unknown scenario field '" + key + "'");
   Scenario s;
   if (doc.contains("panel")) {
@@ -264,6 +264,10 @@ Scenario parse_scenario(const json& doc) {
   if (doc.contains("systems")) {
     if (!doc["systems"].is_boolean()) throw Error("\"systems\" takes true or false");
     s.systems = doc["systems"].get<bool>();
+  }
+  if (doc.contains("follow")) {
+    if (!doc["follow"].is_boolean()) throw Error("\"follow\" takes true or false");
+    s.follow = doc["follow"].get<bool>();
   }
   if (doc.contains("steps")) {
     if (!doc["steps"].is_array()) throw Error("\"steps\" takes a list of steps");
@@ -352,6 +356,7 @@ void run_scenario(const Scenario& scenario, const std::filesystem::path& modules
   Panel panel({.modules_dir = modules_dir, .sound_module = scenario.sound_module});
   if (!scenario.preset.empty()) apply_preset(panel.sim(), find_preset(scenario.preset));
   if (scenario.systems) connect_systems(panel);
+  panel.set_follow(scenario.follow);
   for (const auto& [name, value] : scenario.outside) panel.add_outside_name(name, value);
   if (window) load_window_gauges(panel, *window);
   for (const std::string& g : scenario.panel)

@@ -239,7 +239,9 @@ TEST_F(AutopilotDisplay, SignStandsBeforeTheFigureEitherWay) {
     set(120, c.vs);
     panel.frame();
     EXPECT_EQ(at(kPlus).hidden(), c.sign == 0) << c.vs;
-    if (c.sign) EXPECT_EQ(at(kPlus).text()[0], c.sign) << c.vs;
+    if (c.sign) {
+      EXPECT_EQ(at(kPlus).text()[0], c.sign) << c.vs;
+    }
     EXPECT_FALSE(at(kVerticalSpeed).hidden());
     EXPECT_NE(at(kVerticalSpeed).text()[0], '-') << c.vs;
   }

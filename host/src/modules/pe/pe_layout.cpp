@@ -1,6 +1,7 @@
 #include "modules/pe/pe_layout.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "files/error.h"

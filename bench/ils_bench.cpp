@@ -21,6 +21,8 @@
 #include "files/json_input.h"
 #include "files/panel_config.h"
 #include "drawing/renderer.h"
+#include "drawing/scene_picture.h"
+#include "drawing/panel_window.h"
 #include "scenario/scenario.h"
 
 namespace {
@@ -40,8 +42,8 @@ host::Step measuring_step(std::shared_ptr<Totals> totals) {
     auto renderer = std::make_shared<host::Renderer>();
     auto scene = std::make_shared<host::ScenePicture>(*renderer);
     c.panel.add_frame_observer([totals, renderer, scene, &c](long frame) {
-      const auto [w, h] = host::window_size(*renderer, c.panel, *c.window);
-      const host::ScenePicture::Draw draw = [&](cairo_t* cr) { host::draw_window(cr, *renderer, c.panel, *c.window); };
+      const auto [w, h] = host::window_size(*renderer, c.panel, c.windows.front());
+      const host::ScenePicture::Draw draw = [&](cairo_t* cr) { host::draw_window(cr, *renderer, c.panel, c.windows.front()); };
       auto start = Clock::now();
       benchmark::DoNotOptimize(scene->update(c.panel, w, h, {}, draw));
       totals->kept_us += micros(Clock::now() - start);
@@ -53,7 +55,7 @@ host::Step measuring_step(std::shared_ptr<Totals> totals) {
       // The same renderer, so the redraw finds the bitmaps as warm in the
       // caches as every frame's drawing would; its pictures are left stale,
       // and the next frame draws them again from their layers.
-      host::draw_window(cr, *renderer, c.panel, *c.window, {.keep_pictures = false});
+      host::draw_window(cr, *renderer, c.panel, c.windows.front(), {.keep_pictures = false});
       cairo_surface_flush(full);
       totals->full_us += micros(Clock::now() - start);
       ++totals->full_frames;
@@ -85,7 +87,7 @@ void average_frame(benchmark::State& state) {
   std::ostream quiet(&discard);
   for (auto _ : state) {
     *totals = {};
-    host::run_scenario(scenario, GAUGE_MODULES_DIR, quiet, &window);
+    host::run_scenario(scenario, GAUGE_MODULES_DIR, quiet, std::span(&window, 1));
   }
   const double frame = totals->kept_us / double(totals->kept_frames);
   const double full = totals->full_us / double(totals->full_frames);

@@ -11,6 +11,12 @@
 // Loading runs: the query routine (older), pre-install, the install routine
 // (older), pre-initialize, the initialize routine (older). Unloading runs
 // pre-kill, then the kill routine (older), then releases the library.
+//
+// Panels are independent: a process may hold several, each with its own
+// variables, names, events and platform. The service table carries no
+// context, so every call into a module runs inside a scope that makes its
+// panel the calling panel of the thread; the table's entries and the
+// platform stand-in act on that one.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "gauge/platform_standin.h"
 #include "gauge/records.h"
 #include "gauge/services.h"
 #include "modules/gauge_module.h"
@@ -100,11 +107,21 @@ class Panel {
   const std::vector<std::unique_ptr<LoadedGauge>>& gauges() const { return gauges_; }
   const std::filesystem::path& modules_dir() const { return options_.modules_dir; }
 
+  // Runs `code`, which calls into the gauge's module, as the panel's own
+  // calls do: the services it reaches act on this panel (tests, tools).
+  void run_as(LoadedGauge& gauge, const std::function<void()>& code);
+
   void frame();
   void frames(int count);
   long frame_count() const { return frame_count_; }
   // Called after every frame (recording, progress).
   void add_frame_observer(std::function<void(long frame)> observer);
+  // Called at the start of every frame, after the follower and before any
+  // gauge runs (the systems stand-in's modes).
+  void add_frame_start_observer(std::function<void()> observer);
+  // The follower moves the aircraft at the start of every frame while on.
+  void set_follow(bool on) { follow_ = on; }
+  bool follows() const { return follow_; }
 
   // Clicks child area `area` (counted from 1 in list order); an area that
   // repeats while held is called `repeat` times, any other once.
@@ -134,7 +151,7 @@ class Panel {
   };
   SoundModuleStatus sound_module() const;
 
-  // Service-table entry points (one panel is active at a time).
+  // Service-table entry points, reached through the calling panel.
   void on_key_event(std::uint32_t event, std::uint32_t value);
   void on_register(void* storage, const char* name);
   void on_bind(gauge::MODULE_VAR* record, const char* name);
@@ -143,11 +160,13 @@ class Panel {
   void on_element_list(const char* service, gauge::ELEMENT_HEADER* root);
 
  private:
+  class CallScope;
   void update_elements(LoadedGauge& g);
   void call_service(LoadedGauge& g, gauge::SINT32 id);
   LoadedGauge* find(const std::string& name);
 
   PanelOptions options_;
+  platform_standin::Platform* platform_ = nullptr;  // its gauges' libraries and sounds
   gauge::PANEL_SERVICES services_{};
   SimVariables sim_;
   NamedVariables names_;
@@ -160,6 +179,8 @@ class Panel {
   LoadedGauge* caller_ = nullptr;  // the gauge whose code is running
   long frame_count_ = 0;
   std::vector<std::function<void(long)>> frame_observers_;
+  std::vector<std::function<void()>> frame_start_observers_;
+  bool follow_ = false;
 };
 
 }  // namespace host

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "gauge/platform_standin.h"
 #include "modules/pe/pe_image.h"
@@ -402,6 +403,22 @@ void release_tls_slot(int index) {
 namespace platform_standin {
 
 using host::pe::sound;
+
+// The Windows-module host has one built-in sound module; each panel keeps
+// its own counts of it, swapped in while that panel is the calling one.
+struct Platform {
+  host::pe::SoundModule sound;
+  SoundObserver observer;
+};
+Platform* create_platform() { return new Platform; }
+void destroy_platform(Platform* platform) { delete platform; }
+Platform* make_current(Platform* platform) {
+  static thread_local Platform* current = nullptr;
+  if (platform == current) return current;
+  if (current) current->sound = sound, current->observer = host::pe::sound_observer;
+  if (platform) sound = platform->sound, host::pe::sound_observer = platform->observer;
+  return std::exchange(current, platform);
+}
 
 void set_library_dir(const std::string&) {}  // the sound module is built in
 void set_library_absent(const std::string& name, bool absent) {

@@ -2,7 +2,9 @@
 // it either gives a scenario or fails with host::Error (the one-line
 // message of the command line), never anything else. Small scenarios that
 // read well are also run, as `panel run` would run them, minus drawing and
-// recording.
+// recording. Findings are crashes, sanitizer reports and broken invariants
+// only; the wording of messages is the command-line tests' business (a
+// comparison with a phrase here would teach the fuzzer that phrase).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scenario = host::parse_scenario(doc);
   } catch (const host::Error& e) {
     if (std::string(e.what()).find('\n') != std::string::npos) finding("message of more than one line");
-    if (std::string(e.what()).find("[json.exception") != std::string::npos) finding(e.what());
     return 0;
   } catch (const std::exception& e) {
     finding(std::string("reading: ") + e.what());
@@ -78,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const host::Error& e) {
     const std::string what = e.what();
     if (what.find('\n') != std::string::npos) finding("message of more than one line");
-    if (what.find("[json.exception") != std::string::npos) finding(what);
     if (overran_text(what)) finding(what);
   } catch (const std::exception& e) {
     finding(std::string("running: ") + e.what());

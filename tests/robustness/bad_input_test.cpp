@@ -168,6 +168,13 @@ void link_to_victim(const fs::path& dir) {
   std::ofstream(dir / "victim.png") << "kept";
   fs::create_symlink(dir / "victim.png", dir / "link.png");
 }
+// The first 4 KiB of a built gauge module, as an interrupted link leaves it.
+void cut_module_short(const fs::path& dir) {
+  std::ifstream whole(fs::path(GAUGE_MODULES_DIR) / "Orlenbay.so", std::ios::binary);
+  std::string start(4096, '\0');
+  ASSERT_TRUE(whole.read(start.data(), std::streamsize(start.size())));
+  std::ofstream(dir / "Orlenbay.so", std::ios::binary) << start;
+}
 void make_fifo(const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0644), 0); }
 void link_a_frame(const fs::path& dir) {
   fs::create_directories(dir / "frames");
@@ -260,6 +267,8 @@ const BadInput kBadInputs[] = {
      "panel configuration @DIR@/p.cfg is larger than 1048576 bytes", {{"big:p.cfg", "1048577"}}},
     {"module_fifo", {"inspect", "Orlenbay", "--modules", "@DIR@"}, "@DIR@/Orlenbay.so is not a regular file",
      {{"fifo:Orlenbay.so", ""}}},
+    {"module_cut_short", {"inspect", "Orlenbay", "--modules", "@DIR@"},
+     "cannot load @DIR@/Orlenbay.so: the file is cut short", {}, cut_module_short},
     {"module_wild_gauge_header", {"inspect", "FixtureWild", "--modules", FIXTURE_MODULES_DIR},
      "FixtureWild: the gauge header lies outside the module"},
 

@@ -10,8 +10,10 @@ requires byte-identical output.
   compare_builds.py traces --build DIR --source DIR HARNESS [SHARD/SHARDS]
       the saved inputs of a gauge fuzz harness (gauge or gauge_flight):
       per input, a hash of the panel's state after every batch of frames;
-  compare_builds.py faults --build DIR
-      damaged copies of a .gau file end with one line 'panel: ...';
+  compare_builds.py faults --build DIR --source DIR
+      damaged copies of a .gau file end with one line 'panel: ...', and
+      every saved damaged copy of fuzz/corpus/pe (fuzz/pe_cases.tsv) is
+      refused so, or loads;
   compare_builds.py relocated --build DIR --source DIR
       two modules wanting the same image base: the second is relocated and
       still behaves as its native build.
@@ -157,27 +159,52 @@ FAULTS = [
 ]
 
 
-def faults(build):
+def inspect_copy(build, gauge, data):
+    """`panel inspect` of one gauge whose .gau file holds `data`."""
+    with tempfile.TemporaryDirectory() as tmp:
+        with open(os.path.join(tmp, gauge + ".gau"), "wb") as f:
+            f.write(data)
+        return run([os.path.join(build, "bin", "panel"), "inspect", gauge, "--modules", tmp])
+
+
+def refused(gauge, what, words, result):
+    code, out, err = result
+    lines = err.splitlines()
+    if code != 1 or out or len(lines) != 1 or not lines[0].startswith("panel: " + gauge) or \
+            not all(w in lines[0] for w in words):
+        return ["%s: expected one line 'panel: %s...' with %s, got exit %d: %r" % (what, gauge, words, code, err)]
+    return []
+
+
+def saved_damaged_files(source):
+    """(file, words) of fuzz/pe_cases.tsv: damaged copies of Fallowtine.gau
+    and the words of their refusal, or "loads"."""
+    with open(os.path.join(source, "fuzz", "pe_cases.tsv")) as f:
+        return [tuple(line.rstrip("\n").split("\t", 1)) for line in f if "\t" in line]
+
+
+def faults(build, source_dir):
     found = []
     source = os.path.join(build, "win32", "Halvenor.gau")
     for what, damage, words in FAULTS:
-        with tempfile.TemporaryDirectory() as tmp:
-            with open(source, "rb") as f:
-                data = damage(bytearray(f.read()))
-            with open(os.path.join(tmp, "Halvenor.gau"), "wb") as f:
-                f.write(data)
-            code, out, err = run([os.path.join(build, "bin", "panel"), "inspect", "Halvenor", "--modules", tmp])
-        lines = err.splitlines()
-        if code != 1 or out or len(lines) != 1 or not lines[0].startswith("panel: Halvenor") or \
-                not all(w in lines[0] for w in words):
-            found.append("%s: expected one line 'panel: Halvenor...' with %s, got exit %d: %r" % (what, words, code, err))
+        with open(source, "rb") as f:
+            data = damage(bytearray(f.read()))
+        found += refused("Halvenor", what, words, inspect_copy(build, "Halvenor", data))
+    cases = saved_damaged_files(source_dir)
+    for name, words in cases:
+        with open(os.path.join(source_dir, "fuzz", "corpus", "pe", name), "rb") as f:
+            result = inspect_copy(build, "Fallowtine", f.read())
+        if words != "loads":
+            found += refused("Fallowtine", name, [words], result)
+        elif result[0] != 0 or not result[1] or result[2]:
+            found.append("%s: expected to load, got exit %d: %r" % (name, result[0], result[2]))
     # Without qemu-i386 the native panel says what to install.
     with tempfile.TemporaryDirectory() as empty:
         code, out, err = run([os.path.join(build, "bin", "panel"), "inspect", "Halvenor", "--modules",
                               os.path.join(build, "win32")], env=dict(os.environ, PATH=empty))
     if code != 1 or out or len(err.splitlines()) != 1 or "qemu-i386" not in err or "qemu-user" not in err:
         found.append("without qemu-i386: expected one line naming qemu-i386 and qemu-user, got exit %d: %r" % (code, err))
-    return found, "%d damaged file(s), qemu-i386 missing" % len(FAULTS)
+    return found, "%d damaged file(s), qemu-i386 missing" % (len(FAULTS) + len(cases))
 
 
 def rebased(data, new_base):
@@ -244,7 +271,7 @@ def main():
     elif a.what == "traces":
         found, done = traces(a.build, a.source, a.harness, a.shard)
     elif a.what == "faults":
-        found, done = faults(a.build)
+        found, done = faults(a.build, a.source)
     else:
         found, done = relocated(a.build, a.source)
     for line in found:

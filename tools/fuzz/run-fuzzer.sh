@@ -17,6 +17,10 @@ dict=()
 [[ -f fuzz/dict/$harness.dict ]] && dict=(-dict="fuzz/dict/$harness.dict")
 log=build-fuzz/logs/$harness-$(date +%Y%m%d-%H%M%S).log
 status=0
+# The same leak suppressions as the sanitizer build: without them a leak
+# inside fontconfig, reported when the fuzzer exits, ends a clean run with
+# status 1 and an empty "crash" input.
+LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/cmake/presets/lsan-suppressions.txt:print_suppressions=0} \
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   "$bin" "$work" "fuzz/corpus/$harness" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix=build-fuzz/findings/"$harness"- "$@" >"$log" 2>&1 || status=$?

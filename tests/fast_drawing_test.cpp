@@ -14,15 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "gauge_list.h"
 #include "host/panel.h"
 #include "host/renderer.h"
 
 namespace {
 
-const std::vector<std::string> kGauges = {
-    "Brimlow", "Caddervin", "Dunmarel", "Eskavon", "Fallowtine", "Gorsemere", "Halvenor",
-    "Ilvarett", "Jessamund", "Kestrovel", "Lorrimack", "Marrowick", "Norbeleth", "Orlenbay",
-    "Ostrade", "Pellavine", "Quennaby", "Rastovel", "Sellamoor", "Tovarine"};
+const std::vector<std::string> kGauges = gauge_list::names();
 
 struct FlightState {
   const char* label;

@@ -1,8 +1,8 @@
-# Compiles one record-rule case (syntax and constant evaluation only) and
+# Compiles one record-rule case (the object is thrown away) and
 # checks the outcome its first line asks for.
 file(STRINGS ${SOURCE} first LIMIT_COUNT 1)
 execute_process(
-  COMMAND ${CXX} -std=c++20 -fsyntax-only -fno-exceptions -I ${INCLUDE} ${SOURCE}
+  COMMAND ${CXX} -std=c++20 -fno-exceptions -c -o ${OBJECT} -I ${INCLUDE} ${SOURCE}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(first MATCHES "^// refused: (.+)$")
   set(expected "${CMAKE_MATCH_1}")

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "core/panel.h"
+#include "drawing/renderer.h"
 #include "gauge_list.h"
-#include "host/panel.h"
-#include "host/renderer.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/area_events.h"
+#include "core/area_names.h"
+#include "core/catalogue.h"
+#include "core/panel.h"
 #include "gauge_list.h"
-#include "host/area_events.h"
-#include "host/area_names.h"
-#include "host/catalogue.h"
-#include "host/panel.h"
 
 namespace {
 

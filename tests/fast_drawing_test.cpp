@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/panel.h"
+#include "drawing/renderer.h"
 #include "gauge_list.h"
-#include "host/panel.h"
-#include "host/renderer.h"
 
 namespace {
 

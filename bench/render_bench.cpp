@@ -1,5 +1,5 @@
 // Drawing costs, each beside baselines timed in the same run, per gauge and
-// for all twenty side by side:
+// for all of them side by side:
 //   draw_reference  the plain drawing (intermediate groups, nothing kept);
 //   draw            the fast drawing of every element, nothing kept;
 //   floor           one paint per visible element from prepared surfaces and
@@ -26,15 +26,13 @@
 #include "core/panel.h"
 #include "drawing/renderer.h"
 #include "drawing/scene_picture.h"
+#include "gauge_list.h"
 
 namespace {
 
 using namespace gauge;
 
-const std::vector<std::string> kGauges = {
-    "Brimlow", "Caddervin", "Dunmarel", "Eskavon", "Fallowtine", "Gorsemere", "Halvenor",
-    "Ilvarett", "Jessamund", "Kestrovel", "Lorrimack", "Marrowick", "Norbeleth", "Orlenbay",
-    "Ostrade", "Pellavine", "Quennaby", "Rastovel", "Sellamoor", "Tovarine"};
+const std::vector<std::string> kGauges = gauge_list::names();
 
 // One panel with every gauge loaded in a turning climb, shared by all benchmarks.
 struct Bench {
@@ -81,7 +79,7 @@ void measure(benchmark::State& state, Body body) {
 std::vector<const host::LoadedGauge*> chosen(const std::string& name) {
   std::vector<const host::LoadedGauge*> out;
   for (const auto& g : bench().panel.gauges())
-    if (name == "all_twenty" || g->name() == name) out.push_back(g.get());
+    if (name == "all_gauges" || g->name() == name) out.push_back(g.get());
   return out;
 }
 
@@ -311,7 +309,7 @@ void unchanged(benchmark::State& state, const std::string& name) {
 // A frame whose flight state moved, kept pictures brought up to date.
 void changed(benchmark::State& state) {
   auto& b = bench();
-  const auto gauges = chosen("all_twenty");
+  const auto gauges = chosen("all_gauges");
   const auto [width, height] = strip_size(gauges);
   host::ScenePicture scene(b.renderer);
   const host::ScenePicture::Draw draw = strip_drawing(gauges);
@@ -363,7 +361,7 @@ void frame_loop(benchmark::State& state) {
 
 const int registered = [] {
   std::vector<std::string> names = kGauges;
-  names.push_back("all_twenty");
+  names.push_back("all_gauges");
   for (const auto& g : names) {
     benchmark::RegisterBenchmark(("draw_reference/" + g).c_str(),
                                  [g](benchmark::State& s) { draw_uncached(s, g, host::DrawMode::reference); });
@@ -373,12 +371,12 @@ const int registered = [] {
     benchmark::RegisterBenchmark(("paint/" + g).c_str(), [g](benchmark::State& s) { plain_paint(s, g); });
     benchmark::RegisterBenchmark(("memcpy/" + g).c_str(), [g](benchmark::State& s) { copy_bytes(s, g); });
     benchmark::RegisterBenchmark(("unchanged/" + g).c_str(), [g](benchmark::State& s) { unchanged(s, g); });
-    if (g != "all_twenty")
+    if (g != "all_gauges")
       benchmark::RegisterBenchmark(("changed/" + g).c_str(), [g](benchmark::State& s) { changed_gauge(s, g); })
           ->UseManualTime();
   }
-  benchmark::RegisterBenchmark("changed/all_twenty", changed);
-  benchmark::RegisterBenchmark("frame_loop/all_twenty", frame_loop);
+  benchmark::RegisterBenchmark("changed/all_gauges", changed);
+  benchmark::RegisterBenchmark("frame_loop/all_gauges", frame_loop);
   return 0;
 }();
 

@@ -1,8 +1,12 @@
-# add_gauge(<GaugeName> <sources...>): one gauge module, built as
-# gauges/<GaugeName>.so natively and <GaugeName>.gau for 32-bit Windows.
+# add_gauge(<GaugeName> DESCRIPTION ... ): one line of the gauge list
+# (gauges/CMakeLists.txt, see GaugeList.cmake), one gauge module built from
+# gauges/<GaugeName>/*.cpp as gauges/<GaugeName>.so natively and
+# <GaugeName>.gau for 32-bit Windows.
 # When resources/<GaugeName>/bitmaps.txt exists, the bitmaps it lists are
 # rendered into the build tree and carried by the module (see
 # resources/README.md).
+
+include(${CMAKE_CURRENT_LIST_DIR}/GaugeList.cmake)
 
 set(GAUGE_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/resources)
 set(GAUGE_ARTWORK_TOOL ${PROJECT_SOURCE_DIR}/tools/artwork/make_bitmaps.py)
@@ -78,7 +82,8 @@ function(_gauge_add_bitmaps name list)
 endfunction()
 
 function(add_gauge name)
-  add_library(${name} MODULE ${ARGN})
+  gauge_list_entry(${name} ${ARGN})
+  add_library(${name} MODULE ${GAUGE_SOURCES})
   target_link_libraries(${name} PRIVATE gauge_runtime)
   target_compile_options(${name} PRIVATE ${GAUGE_CODE_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/gauges)

@@ -1,10 +1,11 @@
-// The twenty gauges and the shared names each one owns, for the harnesses
-// and the soak that load them in every order.
+// The gauges of the list (gauges/CMakeLists.txt) and the shared names each
+// one owns, for the harnesses and the soak that load them in every order.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
+
+#include "gauge_list.h"
 
 namespace fuzz {
 
@@ -14,28 +15,16 @@ struct CatalogEntry {
 };
 
 inline const std::vector<CatalogEntry>& gauge_catalog() {
-  static const std::vector<CatalogEntry> catalog = {
-      {"Brimlow", {}},
-      {"Caddervin", {"seats", "smok"}},
-      {"Dunmarel", {}},
-      {"Eskavon", {}},
-      {"Fallowtine", {}},
-      {"Gorsemere", {}},
-      {"Halvenor", {}},
-      {"Ilvarett", {}},
-      {"Jessamund", {"autbrconf", "signsconf", "flapconf", "spoilconf"}},
-      {"Kestrovel", {"angle", "radianti", "coseno", "windfact", "tas"}},
-      {"Lorrimack", {"angle", "radianti", "coseno", "windfact", "tas"}},
-      {"Marrowick", {}},
-      {"Norbeleth", {}},
-      {"Orlenbay", {"sbyloc"}},
-      {"Ostrade", {}},
-      {"Pellavine", {"sbyloc"}},
-      {"Quennaby", {}},
-      {"Rastovel", {}},
-      {"Sellamoor", {}},
-      {"Tovarine", {}},
-  };
+  static const std::vector<CatalogEntry> catalog = [] {
+    std::vector<CatalogEntry> out;
+    for (const gauge_list::Gauge& g : gauge_list::kGauges) {
+      CatalogEntry e{g.name, {}};
+      for (const char* name : g.owned)
+        if (name) e.owned.emplace_back(name);
+      out.push_back(std::move(e));
+    }
+    return out;
+  }();
   return catalog;
 }
 

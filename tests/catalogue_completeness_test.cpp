@@ -1,4 +1,4 @@
-// The catalogue against the gauges themselves: every token the twenty gauges
+// The catalogue against the gauges themselves: every token the gauges
 // read (source slots and variable lookups, over frames and clicks) and every
 // key event any of their areas sends in any selector state is catalogued, and
 // every mouse area has a name.
@@ -6,19 +6,19 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/area_events.h"
 #include "core/area_names.h"
 #include "core/catalogue.h"
 #include "core/panel.h"
+#include "gauge_list.h"
 
 namespace {
 
-const char* const kGauges[] = {"Brimlow",  "Caddervin", "Dunmarel",  "Eskavon",   "Fallowtine", "Gorsemere", "Halvenor",
-                               "Ilvarett", "Jessamund", "Kestrovel", "Lorrimack", "Marrowick",  "Norbeleth", "Orlenbay",
-                               "Ostrade",  "Pellavine", "Quennaby",  "Rastovel",  "Sellamoor",  "Tovarine"};
+const std::vector<std::string> kGauges = gauge_list::names();
 
-class EveryGauge : public ::testing::TestWithParam<const char*> {};
+class EveryGauge : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EveryGauge, ReadsOnlyCataloguedTokens) {
   std::set<std::uint32_t> read;
@@ -59,7 +59,7 @@ TEST_P(EveryGauge, EveryAreaIsNamedAndSendsOnlyCataloguedEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryGauge, ::testing::ValuesIn(kGauges),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& info) { return info.param; });
 
 // Together the gauges read every catalogued token and send every catalogued
 // event: the catalogue holds nothing the gauges do not use.
@@ -71,11 +71,11 @@ TEST(CatalogueCompleteness, HoldsExactlyWhatTheGaugesUse) {
     panel.add_outside_name("navgps", 0);
     panel.add_outside_name("abr", 0);
     panel.sim().note_reads(&read);
-    for (const char* g : kGauges) panel.load(g);
+    for (const std::string& g : kGauges) panel.load(g);
     panel.frames(2);
     panel.sim().note_reads(nullptr);
   }  // one panel at a time: exploring loads its own
-  for (const char* g : kGauges)
+  for (const std::string& g : kGauges)
     for (const auto& area : host::explore_area_events(GAUGE_MODULES_DIR, g)) sent.insert(area.begin(), area.end());
   for (const auto& t : host::all_tokens()) EXPECT_TRUE(read.contains(t.token)) << t.name << " is read by no gauge";
   for (const auto& e : host::all_events()) EXPECT_TRUE(sent.contains(e.event)) << e.name << " is sent by no area";

@@ -16,13 +16,11 @@
 
 #include "core/panel.h"
 #include "drawing/renderer.h"
+#include "gauge_list.h"
 
 namespace {
 
-const std::vector<std::string> kGauges = {
-    "Brimlow", "Caddervin", "Dunmarel", "Eskavon", "Fallowtine", "Gorsemere", "Halvenor",
-    "Ilvarett", "Jessamund", "Kestrovel", "Lorrimack", "Marrowick", "Norbeleth", "Orlenbay",
-    "Ostrade", "Pellavine", "Quennaby", "Rastovel", "Sellamoor", "Tovarine"};
+const std::vector<std::string> kGauges = gauge_list::names();
 
 struct FlightState {
   const char* label;

@@ -30,7 +30,7 @@ TEST(VisibleText, LabelIdiomShowsItsLabelOtherTextsLoseOnlyTrailingSpaces) {
     EXPECT_EQ(host::visible_text(c.text), c.visible) << c.text.substr(0, 20);
 }
 
-ELEMENT_STRING box(PIXPOINT at, int width, int height, const char* font = "Quartz") {
+ELEMENT_STRING box(PIXPOINT at, int width, int height, FontName font = "Quartz") {
   return string_element({.position = at, .width = width, .height = height, .colour = colour::white, .font = font,
                          .weight = 400});
 }

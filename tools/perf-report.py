@@ -19,10 +19,14 @@ import time
 from pathlib import Path
 
 root = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(root / "tools"))
+import gauge_list  # noqa: E402
+
+try:
+    GAUGES = gauge_list.names()
+except gauge_list.MissingList as e:
+    sys.exit(f"perf-report: {e}")
 BASELINE = "ec2e5e9"
-GAUGES = ["Brimlow", "Caddervin", "Dunmarel", "Eskavon", "Fallowtine", "Gorsemere", "Halvenor", "Ilvarett",
-          "Jessamund", "Kestrovel", "Lorrimack", "Marrowick", "Norbeleth", "Orlenbay", "Ostrade", "Pellavine",
-          "Quennaby", "Rastovel", "Sellamoor", "Tovarine"]
 
 
 def progress(text):
@@ -153,28 +157,28 @@ def main():
         "| gauge | reference | draw | floor | draw / floor | paint | memcpy | unchanged | changed | allocs (draw) |",
         "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
-    for name in GAUGES + ["all_twenty"]:
+    for name in GAUGES + ["all_gauges"]:
         d, f = us("draw", name), us("floor", name)
-        changed = f"{us('changed', name):.1f}" if name != "all_twenty" else "below"
+        changed = f"{us('changed', name):.1f}" if name != "all_gauges" else "below"
         lines.append(f"| {name} | {us('draw_reference', name):.1f} | {d:.1f} | {f:.1f} | {d / f:.2f} | "
                      f"{us('paint', name):.1f} | {us('memcpy', name):.1f} | {us('unchanged', name):.2f} | "
                      f"{changed} | {runs['draw/' + name]['allocs']:.0f} |")
-    full = us("draw", "all_twenty")
+    full = us("draw", "all_gauges")
     lines += [
         "",
         "## Frames of the whole panel",
         "",
         "| frame | µs | of a full redraw | allocations |",
         "|---|---:|---:|---:|",
-        f"| full redraw (fast drawing, nothing kept) | {full:.0f} | 1 | {runs['draw/all_twenty']['allocs']:.0f} |",
-        f"| full redraw, reference drawing | {us('draw_reference', 'all_twenty'):.0f} | "
-        f"{us('draw_reference', 'all_twenty') / full:.2f} | {runs['draw_reference/all_twenty']['allocs']:.0f} |",
-        f"| unchanged frame (kept pictures) | {us('unchanged', 'all_twenty'):.1f} | "
-        f"{us('unchanged', 'all_twenty') / full:.4f} | {runs['unchanged/all_twenty']['allocs']:.0f} |",
-        f"| changed frame: flight state moved, callbacks and kept pictures | {us('changed', 'all_twenty'):.0f} | "
-        f"{us('changed', 'all_twenty') / full:.2f} | {runs['changed/all_twenty']['allocs']:.0f} |",
-        f"| frame loop alone: callbacks and the host's bookkeeping | {us('frame_loop', 'all_twenty'):.0f} | "
-        f"{us('frame_loop', 'all_twenty') / full:.4f} | {runs['frame_loop/all_twenty']['allocs']:.1f} |",
+        f"| full redraw (fast drawing, nothing kept) | {full:.0f} | 1 | {runs['draw/all_gauges']['allocs']:.0f} |",
+        f"| full redraw, reference drawing | {us('draw_reference', 'all_gauges'):.0f} | "
+        f"{us('draw_reference', 'all_gauges') / full:.2f} | {runs['draw_reference/all_gauges']['allocs']:.0f} |",
+        f"| unchanged frame (kept pictures) | {us('unchanged', 'all_gauges'):.1f} | "
+        f"{us('unchanged', 'all_gauges') / full:.4f} | {runs['unchanged/all_gauges']['allocs']:.0f} |",
+        f"| changed frame: flight state moved, callbacks and kept pictures | {us('changed', 'all_gauges'):.0f} | "
+        f"{us('changed', 'all_gauges') / full:.2f} | {runs['changed/all_gauges']['allocs']:.0f} |",
+        f"| frame loop alone: callbacks and the host's bookkeeping | {us('frame_loop', 'all_gauges'):.0f} | "
+        f"{us('frame_loop', 'all_gauges') / full:.4f} | {runs['frame_loop/all_gauges']['allocs']:.1f} |",
         "",
         "## The ILS approach, frame by frame",
         "",

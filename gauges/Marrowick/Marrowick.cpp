@@ -91,9 +91,9 @@ constexpr ServiceFrame frame{
 
 extern GAUGEHDR gauge_header;
 
-constexpr const char* kGlass = "Glass Gauge";
-constexpr const char* kTimes = "Times New Roman";
-constexpr const char* kNarrow = "Arial Narrow";
+constexpr char kGlass[] = "Glass Gauge";
+constexpr char kTimes[] = "Times New Roman";
+constexpr char kNarrow[] = "Arial Narrow";
 constexpr UINT32 kWhite = colour::white;
 constexpr UINT32 kAmber = colour::amber;
 

@@ -40,9 +40,19 @@ void put_f64(void* base, std::size_t off, double v) { std::memcpy(static_cast<st
 Bytes ptr(const void* base, std::size_t off) { return reinterpret_cast<Bytes>(static_cast<std::uintptr_t>(u32(base, off))); }
 std::uint32_t word_of(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
-const std::set<std::string> kOlderGeneration = {"Ostrade", "Brimlow", "Caddervin", "Dunmarel",
-                                                 "Eskavon", "Fallowtine", "Gorsemere"};
-bool is_older(const std::string& name) { return kOlderGeneration.count(name) != 0; }
+std::vector<std::string> split_list(const char* list) {
+  std::vector<std::string> out;
+  std::stringstream in(list);
+  for (std::string name; std::getline(in, name, ',');)
+    if (!name.empty()) out.push_back(name);
+  return out;
+}
+
+// The older generation as the gauges' sources declare it (the build reads it).
+bool is_older(const std::string& name) {
+  static const std::vector<std::string> older = split_list(GAUGES_OLDER);
+  return std::find(older.begin(), older.end(), name) != older.end();
+}
 
 constexpr std::uint32_t kBright = 0x4;
 constexpr std::uint32_t kHidden = 0x40000000;
@@ -56,13 +66,7 @@ const std::map<std::uint32_t, std::vector<std::size_t>> kSlots = {
 const std::map<std::uint32_t, std::vector<std::size_t>> kCallbacks = {
     {0, {}}, {1, {224}}, {2, {312}}, {3, {168, 172}}, {4, {132}}, {5, {244, 248}}, {6, {316, 320, 324}}};
 
-std::vector<std::string> built_gauges() {
-  std::vector<std::string> out;
-  std::stringstream list(GAUGES_BUILT);
-  for (std::string name; std::getline(list, name, ',');)
-    if (!name.empty()) out.push_back(name);
-  return out;
-}
+std::vector<std::string> built_gauges() { return split_list(GAUGES_BUILT); }
 
 // ---- The simulator's side: variables, names, key events, element lists ----
 

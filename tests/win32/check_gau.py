@@ -6,13 +6,15 @@ them, with no host-state word set in the image, every callback returning
 with the stdcall stack adjustment, its bitmaps as 8-bit uncompressed
 resources, and imports only from system DLLs of the simulator's time.
 
-  check_gau.py --gau-dir DIR [--source-dir REPO] [--objdump PATH] [Name ...]
+  check_gau.py --gau-dir DIR [--gauge-list JSON] [--source-dir REPO] [--objdump PATH] [Name ...]
 
-Without names every gauge of the source tree (gauges/<Name>/CMakeLists.txt
-with add_gauge) is checked. Exit 0: all good; 1: faults (listed); 77: the
+Without names every gauge of the gauge list is checked: the list the build
+writes from gauges/CMakeLists.txt (default: gauge_list.json beside DIR),
+which also gives each gauge's generation. Exit 0: all good; 1: faults (listed); 77: the
 Windows build has not been run (no DIR)."""
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -23,7 +25,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pe_image  # noqa: E402
 
-OLDER_GENERATION = {"Ostrade", "Brimlow", "Caddervin", "Dunmarel", "Eskavon", "Fallowtine", "Gorsemere"}
+OLDER_GENERATION = set()  # filled from the gauge list by use_gauge_list()
 ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "winmm.dll", "msvcrt.dll"}
 # The platform calls and the one DLL each must come from.
 PLATFORM_CALLS = {
@@ -68,15 +70,18 @@ ROUTINES = [("query", 0), ("install", 1), ("initialize", 0), ("update", 0),
             ("generate", 1), ("draw", 0), ("kill", 0)]
 
 
-def source_gauges(source_dir):
-    names = []
-    gauges = os.path.join(source_dir, "gauges")
-    for entry in sorted(os.listdir(gauges)):
-        cml = os.path.join(gauges, entry, "CMakeLists.txt")
-        if os.path.isfile(cml):
-            with open(cml) as f:
-                names += re.findall(r"^\s*add_gauge\(\s*([A-Za-z0-9_]+)", f.read(), re.M)
-    return names
+def default_gauge_list(gau_dir):
+    return os.path.join(os.path.dirname(os.path.abspath(gau_dir)), "gauge_list.json")
+
+
+def use_gauge_list(path):
+    """Reads the build's gauge list; returns the names, in list order, and
+    notes which are of the older generation."""
+    with open(path, encoding="utf-8") as f:
+        gauges = json.load(f)
+    OLDER_GENERATION.clear()
+    OLDER_GENERATION.update(g["name"] for g in gauges if g["generation"] == "older")
+    return [g["name"] for g in gauges]
 
 
 def read_bitmap_list(path, seen=None):
@@ -478,6 +483,7 @@ def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--gau-dir", required=True)
+    parser.add_argument("--gauge-list", help="the build's gauge_list.json (default: beside --gau-dir)")
     parser.add_argument("--source-dir", default=os.path.normpath(os.path.join(here, "..", "..")))
     parser.add_argument("--objdump", default="i686-w64-mingw32-objdump")
     parser.add_argument("--verbose", action="store_true")
@@ -487,7 +493,13 @@ def main(argv):
     if not os.path.isdir(args.gau_dir):
         print("no Windows build in %s (run tools/win32/build.sh first); skipped" % args.gau_dir)
         return 77
-    names = args.names or source_gauges(args.source_dir)
+    gauge_list = args.gauge_list or default_gauge_list(args.gau_dir)
+    if not os.path.isfile(gauge_list):
+        print("no gauge list %s (configure the native build first)" % gauge_list)
+        return 1
+    names = args.names or use_gauge_list(gauge_list)
+    if args.names:
+        use_gauge_list(gauge_list)
     objdump = shutil.which(args.objdump)
     if not objdump:
         print("%s not found: cannot check the callbacks' calling convention" % args.objdump)

@@ -63,7 +63,8 @@ class DamagedFiles(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         names = sorted(f[:-4] for f in os.listdir(GAU_DIR) if f.endswith(".gau"))
-        cls.current = Subject(pick([n for n in names if n not in check_gau.OLDER_GENERATION], ["Orlenbay"]))
+        check_gau.use_gauge_list(check_gau.default_gauge_list(GAU_DIR))
+        cls.current = Subject(pick([n for n in names if n not in check_gau.OLDER_GENERATION], []))
         older = [n for n in names if n in check_gau.OLDER_GENERATION]
         cls.older = Subject(pick(older, [])) if older else None
         cls.tmp = tempfile.mkdtemp()

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the gauge harness (fuzz/gauge_fuzz.cpp) into
-fuzz/corpus/gauge/: each gauge alone through its lifecycle with every
-awkward number, text and click, and panels of all twenty. The byte layout
-is the harness's own: a setup byte, then operations with their operands."""
+fuzz/corpus/gauge/: each gauge of the build's gauge list alone through its
+lifecycle with every awkward number, text and click, and panels of all of
+them. The byte layout is the harness's own: a setup byte, then operations with their operands."""
 import pathlib
 import struct
+import sys
 
-GAUGES = ["Brimlow", "Caddervin", "Dunmarel", "Eskavon", "Fallowtine", "Gorsemere", "Halvenor", "Ilvarett",
-          "Jessamund", "Kestrovel", "Lorrimack", "Marrowick", "Norbeleth", "Orlenbay", "Ostrade", "Pellavine",
-          "Quennaby", "Rastovel", "Sellamoor", "Tovarine"]
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+import gauge_list  # noqa: E402
+
 (LOAD, UNLOAD, RELOAD, SET_NUMBER, SET_ALL, SET_FREQUENCY, SET_TEXT, FRAMES, CLICK_AREA, CLICK_POINT,
  WRITE_NAMED, OUTSIDE_NAME, STRAY_SERVICE) = range(13)
 SPECIALS = 68  # entries of the harness's table of awkward numbers
@@ -47,22 +48,33 @@ def lifecycle(g, special):
 
 
 def main():
+    try:
+        gauges = gauge_list.load()
+    except gauge_list.MissingList as e:
+        sys.exit(f"make_gauge_seeds: {e}")
     out = pathlib.Path(__file__).resolve().parents[2] / "fuzz" / "corpus" / "gauge"
     out.mkdir(parents=True, exist_ok=True)
     for old in out.glob("seed_*"):
         old.unlink()
-    for g, name in enumerate(GAUGES):
+    for g, name in enumerate(g["name"] for g in gauges):
         (out / f"seed_{name}").write_bytes(setup() + lifecycle(g, (g * 7) % SPECIALS))
         (out / f"seed_{name}_no_sound").write_bytes(setup(sound=False, outside=None) + lifecycle(g, 0xC0) +
                                                     struct.pack("<d", 1e308))
-    all_loaded = [[LOAD, g] for g in range(len(GAUGES))]
+    all_loaded = [[LOAD, g] for g in range(len(gauges))]
     for s in range(SPECIALS):
         body = ops(*all_loaded, [SET_ALL, s], [FRAMES, 1], [WRITE_NAMED, s % 15], i32(-1), [FRAMES, 1])
         (out / f"seed_panel_special_{s:02d}").write_bytes(setup(reverse=bool(s & 1)) + body)
     # Shared names: outside owners in line, owners unloaded first, readers last.
-    body = ops([OUTSIDE_NAME, 1], i32(7), [LOAD, 8], [LOAD, 1], [CLICK_AREA, 1, 0, 1], [FRAMES, 1],
-               [UNLOAD, 1], [FRAMES, 1], [LOAD, 13], [LOAD, 15], [WRITE_NAMED, 0], i32(5), [CLICK_AREA, 13, 0, 1],
-               [UNLOAD, 13], [FRAMES, 1], [LOAD, 9], [LOAD, 10], [FRAMES, 1], [UNLOAD, 9], [FRAMES, 1])
+    # The gauges by the names they own: the memo reads the cabin signs, the
+    # standby pair shares its switch, the navigation displays the wind.
+    def owners(name):
+        return [i for i, g in enumerate(gauges) if name in g["owns"]]
+    memo, signs, (standby, standby_twin), (nav, nav_twin) = (
+        owners("signsconf")[0], owners("seats")[0], owners("sbyloc")[:2], owners("windfact")[:2])
+    body = ops([OUTSIDE_NAME, 1], i32(7), [LOAD, memo], [LOAD, signs], [CLICK_AREA, signs, 0, 1], [FRAMES, 1],
+               [UNLOAD, signs], [FRAMES, 1], [LOAD, standby], [LOAD, standby_twin], [WRITE_NAMED, 0], i32(5),
+               [CLICK_AREA, standby, 0, 1], [UNLOAD, standby], [FRAMES, 1], [LOAD, nav], [LOAD, nav_twin], [FRAMES, 1],
+               [UNLOAD, nav], [FRAMES, 1])
     (out / "seed_names_in_line").write_bytes(setup(outside=(5, 2, 3)) + body)
 
 

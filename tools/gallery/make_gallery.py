@@ -6,7 +6,8 @@ into docs/images/ils_approach.png.
 
     python3 tools/gallery/make_gallery.py [--panel build/bin/panel]
 
-Each state is a dump step of an example scenario (examples/, and the
+The gauges are those of the build's gauge list; each one's states are
+listed in gauges/<Name>/gallery.txt. Each state is a dump step of an example scenario (examples/, and the
 airliner flights in examples/airliner/ with every gauge of its panel.cfg
 loaded). The scenario is run once with a drawing step after each chosen
 state, every loaded gauge side by side, day and night; each gauge is then cut
@@ -24,35 +25,31 @@ import tempfile
 from PIL import Image
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import gauge_list  # noqa: E402
 SCALE = 2
 GAP = 8  # gap the host leaves around gauges drawn side by side, gauge pixels
 
-# Gauge -> [(scenario, start of the dump label)], in the order shown.
-STATES = {
-    "Halvenor": [("pfd_cruise", "cruise"), ("pfd_descent", "descending"), ("pfd_ils_approach", "310 ft")],
-    "Ilvarett": [("pfd_cruise", "cruise"), ("pfd_ils_approach", "180 ft")],
-    "Kestrovel": [("nd_vor_station", "second receiver"), ("nd_ils_approach", "ILS 110.95")],
-    "Lorrimack": [("nd_vor_station", "second receiver"), ("airliner/ils_approach", "APR pushed")],
-    "Norbeleth": [("engine_takeoff_thrust", "engines at idle"), ("engine_takeoff_thrust", "take-off thrust")],
-    "Ostrade": [("older_engine_display", "engines stopped"), ("older_engine_display", "take-off thrust"),
-                ("older_engine_display", "engine 1 N2")],
-    "Marrowick": [("autopilot_course", "approach"), ("autopilot_mach", "Mach mode")],
-    "Jessamund": [("memo_takeoff_norm", "take-off memo"), ("memo_landing_pending", "landing memo pending"),
-                  ("memo_landing_pending", "landing memo complete")],
-    "Orlenbay": [("standby_knob", "display off"), ("airliner/ils_approach", "APR pushed")],
-    "Pellavine": [("airliner/cold_and_dark", "cold and dark"), ("airliner/ils_approach", "APR pushed")],
-    "Sellamoor": [("standby_knob", "display on")],
-    "Quennaby": [("secondary_nav_vor_intercept", "heading 060"), ("secondary_nav_station_behind", "turned to 005")],
-    "Tovarine": [("secondary_nav_vor_intercept", "heading 060"), ("secondary_nav_station_behind", "turned to 005")],
-    "Rastovel": [("secondary_nav_vor_intercept", "heading 060"), ("secondary_nav_station_behind", "outbound")],
-    "Brimlow": [("older_altitude_alert", "2000 ft below"), ("older_altitude_alert", "600 ft below")],
-    "Caddervin": [("older_cabin_signs", "both cabin-sign levers down"), ("older_cabin_signs", "no smoking up")],
-    "Dunmarel": [("older_apu_buttons", "APU master OFF"), ("older_apu_buttons", "master ON"),
-                 ("older_apu_buttons", "1143")],
-    "Fallowtine": [("older_apu_buttons", "APU master OFF"), ("older_apu_buttons", "1143")],
-    "Eskavon": [("older_lever_quadrant", "all four levers"), ("older_lever_quadrant", "lever 1 full")],
-    "Gorsemere": [("older_parking_brake", "brake set"), ("older_parking_brake", "click sends")],
-}
+
+
+def gallery_states(name):
+    """[(scenario, start of the dump label)] from gauges/<name>/gallery.txt,
+    in the order shown."""
+    path = os.path.join(ROOT, "gauges", name, "gallery.txt")
+    if not os.path.isfile(path):
+        sys.exit(f"{path} is missing: list the example states to draw the gauge at")
+    states = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            scenario, _, label = line.partition(" ")
+            if not label.strip():
+                sys.exit("%s:%d: not '<scenario> <label start>'" % (path, number))
+            states.append((scenario, label.strip()))
+    return states
+
 
 
 def airliner_panel():
@@ -140,12 +137,17 @@ def readme_picture(panel, workdir):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--panel", default=os.path.join(ROOT, "build", "bin", "panel"))
+    parser.add_argument("--build", default=gauge_list.DEFAULT_BUILD, help="the build folder (for its gauge list)")
     args = parser.parse_args()
+    try:
+        states_of = {name: gallery_states(name) for name in gauge_list.names(args.build)}
+    except gauge_list.MissingList as e:
+        sys.exit(f"gallery: {e}")
     out_dir = os.path.join(ROOT, "docs", "images", "gallery")
     os.makedirs(out_dir, exist_ok=True)
 
     wanted = {}
-    for states in STATES.values():
+    for states in states_of.values():
         for scenario, start in states:
             wanted.setdefault(scenario, []).append(start)
     with tempfile.TemporaryDirectory() as workdir:
@@ -157,9 +159,9 @@ def main():
         lines = ["# Gallery", "",
                  "Every gauge at states of the example scenarios, by day (left) and by night (right),",
                  f"drawn at {SCALE}× by `python3 tools/gallery/make_gallery.py` (after a build).", ""]
-        for name in sorted(STATES):
+        for name in sorted(states_of):
             lines += [f"## {name}", ""]
-            for k, (scenario, start) in enumerate(STATES[name], 1):
+            for k, (scenario, start) in enumerate(states_of[name], 1):
                 shot = shots[scenario][start]
                 day = cut(args.panel, shot["day"], shot["panel"], name)
                 night = cut(args.panel, shot["night"], shot["panel"], name)

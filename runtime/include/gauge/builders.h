@@ -2,14 +2,36 @@
 // the instrument's table: one line per element, one line per mouse area.
 // Everything here produces constant-initialised static data; the host-state
 // words of every record stay zero.
+//
+// The rules the simulator's reader holds the records to (and the .gau check
+// and the host's loaders refuse) are checked here, where the record is
+// written: a record that breaks one does not compile, and the compiler's
+// message names the rule, as the static_assert text or as the name of the
+// function in namespace gauge::rule that the builder calls for it.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
+#include <type_traits>
 
 #include "gauge/records.h"
 
 namespace gauge {
+
+// A broken rule in a value the builder only sees as an argument: calling
+// one of these (never defined, not constexpr) stops the constant
+// evaluation, and the compiler names the function in its error.
+namespace rule {
+void icon_has_2_to_5_images();
+void mouse_area_has_an_arrow_or_hand_cursor();
+}  // namespace rule
+
+inline constexpr std::size_t kNeedleTableMinPoints = 2;
+inline constexpr std::size_t kNeedleTableMaxPoints = 9;
+inline constexpr UINT32 kIconMinImages = 2;
+inline constexpr UINT32 kIconMaxImages = 5;
+inline constexpr std::size_t kMaxElements = 1000;
 
 struct Box {
   SINT32 x = 0, y = 0, width = 0, height = 0;
@@ -51,12 +73,30 @@ constexpr ELEMENT_STATIC_IMAGE static_image(SINT32 image, PIXPOINT position, UIN
   return e;
 }
 
+// A needle's table of points, taken from the gauge's array (the needle
+// record points at it).
+struct NeedleTable {
+  NONLINEARITY* points = nullptr;
+  UINT32 count = 0;
+
+  template <std::size_t N>
+  constexpr NeedleTable(NONLINEARITY (&table)[N]) : points(table), count(N) {
+    static_assert(N >= kNeedleTableMinPoints && N <= kNeedleTableMaxPoints,
+                  "rule: a needle table has 2 to 9 points (the simulator reads no more)");
+  }
+  template <std::size_t N>
+  constexpr NeedleTable(std::array<NONLINEARITY, N>& table) : points(table.data()), count(N) {
+    static_assert(N >= kNeedleTableMinPoints && N <= kNeedleTableMaxPoints,
+                  "rule: a needle table has 2 to 9 points (the simulator reads no more)");
+  }
+};
+
 struct NeedleSpec {
   SINT32 image = 0;
   PIXPOINT position;  // pivot on the gauge
   PIXPOINT pivot;     // pivot inside the needle bitmap
   UINT32 token = 0;
-  std::span<NONLINEARITY> table;
+  NeedleTable table;
   ElementCallback callback = nullptr;
   UINT32 flags = kImageStandard;
 };
@@ -65,8 +105,8 @@ constexpr ELEMENT_NEEDLE needle(const NeedleSpec& s) {
   ELEMENT_NEEDLE e;
   e.header = element_header(kNeedle, s.image, s.position, s.pivot, s.flags);
   e.source_var = token(s.token);
-  e.nonlinearity_table = s.table.data();
-  e.nonlinearity_count = static_cast<UINT32>(s.table.size());
+  e.nonlinearity_table = s.table.points;
+  e.nonlinearity_count = s.table.count;
   e.callback = s.callback;
   return e;
 }
@@ -93,13 +133,25 @@ inline constexpr UINT32 magenta = 0x00FF00FF;
 
 inline constexpr UINT32 kStringTextFlags = 0x4240;
 
+// A string element's font face: a name that fits the record's 32-byte,
+// NUL-padded field.
+struct FontName {
+  const char* name;
+
+  template <std::size_t N>
+  consteval FontName(const char (&text)[N]) : name(text) {
+    static_assert(N >= 2, "rule: a string element names a font");
+    static_assert(N <= sizeof(ELEMENT_STRING::font_name), "rule: a font name fits 31 characters");
+  }
+};
+
 struct StringSpec {
   PIXPOINT position;  // top-left of the text box
   UINT32 token = 0;
   SINT32 width = 0;
   SINT32 height = 0;
   UINT32 colour = colour::white;
-  const char* font = "Quartz";
+  FontName font = "Quartz";
   SINT32 weight = 400;
   ElementCallback callback = nullptr;
   UINT32 flags = kImageStandard;
@@ -112,7 +164,8 @@ constexpr ELEMENT_STRING string_element(const StringSpec& s) {
   e.box_width = s.width;
   e.box_height = s.height;
   e.fore_colour = s.colour;
-  for (std::size_t i = 0; i + 1 < sizeof e.font_name && s.font[i] != '\0'; ++i) e.font_name[i] = s.font[i];
+  for (std::size_t i = 0; i + 1 < sizeof e.font_name && s.font.name[i] != '\0'; ++i)
+    e.font_name[i] = s.font.name[i];
   e.font_weight = s.weight;
   e.font_charset = 1;
   e.text_flags = kStringTextFlags;
@@ -143,11 +196,20 @@ constexpr ELEMENT_SLIDER slider(const SliderSpec& s) {
 
 inline constexpr UINT32 kIconSwitchByIndex = 3;
 
+// How many images an icon switches between.
+struct IconImages {
+  UINT32 count;
+
+  consteval IconImages(UINT32 n) : count(n) {
+    if (n < kIconMinImages || n > kIconMaxImages) rule::icon_has_2_to_5_images();
+  }
+};
+
 struct IconSpec {
   SINT32 image = 0;
   PIXPOINT position;
   UINT32 token = 0;
-  UINT32 images = 2;
+  IconImages images = 2;
   ElementCallback callback = nullptr;
   UINT32 flags = kImageStandard;
 };
@@ -157,7 +219,7 @@ constexpr ELEMENT_ICON icon(const IconSpec& s) {
   e.header = element_header(kIcon, s.image, s.position, {}, s.flags);
   e.source_var = token(s.token);
   e.switch_mode = kIconSwitchByIndex;
-  e.image_count = s.images;
+  e.image_count = s.images.count;
   e.callback = s.callback;
   return e;
 }
@@ -225,8 +287,17 @@ struct ElementChain<> {
   constexpr explicit ElementChain(GAUGEHDR*) {}
 };
 
+template <class E>
+inline constexpr bool kIsElementRecord =
+    std::is_same_v<E, ELEMENT_STATIC_IMAGE> || std::is_same_v<E, ELEMENT_NEEDLE> || std::is_same_v<E, ELEMENT_STRING> ||
+    std::is_same_v<E, ELEMENT_SLIDER> || std::is_same_v<E, ELEMENT_ICON> || std::is_same_v<E, ELEMENT_MOVING_IMAGE> ||
+    std::is_same_v<E, ELEMENT_SPRITE>;
+
 template <class E, class... Rest>
 struct ElementChain<E, Rest...> {
+  static_assert(kIsElementRecord<E>, "rule: an element chain holds element records only (built with the builders)");
+  static_assert(sizeof...(Rest) < kMaxElements, "rule: an element chain holds at most 1000 elements");
+
   E record;
   ELEMENT_HEADER* next_list[2] = {};
   FAILURE_RECORD failures[1] = {};
@@ -242,7 +313,11 @@ struct ElementChain<E, Rest...> {
     }
   }
 
-  constexpr ELEMENT_HEADER* root() { return &record.header; }
+  // The root is what the simulator draws first, the gauge's background.
+  constexpr ELEMENT_HEADER* root() {
+    static_assert(std::is_same_v<E, ELEMENT_STATIC_IMAGE>, "rule: an element chain starts with a static image");
+    return &record.header;
+  }
 };
 
 template <class... E>
@@ -265,6 +340,8 @@ constexpr MOUSERECT mouse_record(UINT32 kind) {
 }
 
 constexpr MOUSERECT mouse_child(const MouseArea& a) {
+  if (a.cursor != kCursorUpArrow && a.cursor != kCursorDownArrow && a.cursor != kCursorHand)
+    rule::mouse_area_has_an_arrow_or_hand_cursor();
   MOUSERECT r;
   r.kind = kMouseChild;
   r.x = a.box.x;

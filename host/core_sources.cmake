@@ -14,6 +14,7 @@ set(GAUGE_HOST_CORE_SOURCES
   core/air_data.cpp
   core/area_events.cpp
   core/area_names.cpp
+  core/beams.cpp
   core/catalogue.cpp
   core/catalogue_report.cpp
   core/follower.cpp

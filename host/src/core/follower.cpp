@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/air_data.h"
-#include "core/systems.h"
+#include "core/beams.h"
 #include "core/token_roles.h"
 
 namespace host {

@@ -5,14 +5,13 @@
 #include <memory>
 
 #include "core/air_data.h"
+#include "core/beams.h"
 #include "core/catalogue.h"
 #include "core/token_roles.h"
 
 namespace host {
 namespace {
 
-// Within these deviations the annunciator shows LOC and G/S rather than LOC*, G/S*.
-constexpr double kLocalizerCapture = 0.15, kGlideSlopeCapture = 0.14;
 
 // Knob steps such as 0.01 Mach add up binary noise; a millionth is far
 // below anything a readout shows.
@@ -89,16 +88,6 @@ void follow_mode_change(SimVariables& sim, std::uint32_t changed, bool was_on_lo
 }
 
 }  // namespace
-
-bool localizer_captured(const SimVariables& sim) {
-  return engaged(sim, tokens::loc_mode_engaged) &&
-         std::abs(sim.number(tokens::localizer_capture_deviation)) < kLocalizerCapture;
-}
-
-bool glide_slope_captured(const SimVariables& sim) {
-  return engaged(sim, tokens::approach_mode_engaged) &&
-         std::abs(sim.number(tokens::glide_slope_capture_deviation)) < kGlideSlopeCapture;
-}
 
 void apply_event(SimVariables& sim, std::uint32_t event) {
   const EventInfo* e = find_event(event);

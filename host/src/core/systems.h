@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/beams.h"
 #include "core/panel.h"
 #include "core/sim_variables.h"
 
@@ -26,10 +27,6 @@ namespace host {
 
 // Altitude mode engages within this many feet of the selected altitude.
 inline constexpr double kAltitudeCaptureFeet = 20;
-
-// The beams as the mode annunciator tests them.
-bool localizer_captured(const SimVariables& sim);
-bool glide_slope_captured(const SimVariables& sim);
 
 // Carries out one event; an event outside the catalogue changes nothing.
 void apply_event(SimVariables& sim, std::uint32_t event);

@@ -290,11 +290,6 @@ WindowsModule* module_at(const void* address) {
   return nullptr;
 }
 
-}  // namespace
-
-std::unique_ptr<ModuleImage> load_windows_module(const std::filesystem::path& path) {
-  return std::make_unique<WindowsModule>(path);
-}
 
 bool query_region(const void* address, Region& out) {
   WindowsModule* m = module_at(address);
@@ -326,5 +321,13 @@ bool change_protection(void* address, std::size_t size, std::uint32_t protect, s
 }
 
 const std::string& module_in_startup() { return startup_module; }
+
+}  // namespace
+
+std::unique_ptr<ModuleImage> load_windows_module(const std::filesystem::path& path) {
+  static const bool told = (set_loaded_module_pages({query_region, change_protection, module_in_startup}), true);
+  (void)told;
+  return std::make_unique<WindowsModule>(path);
+}
 
 }  // namespace host::pe

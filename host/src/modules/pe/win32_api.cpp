@@ -20,12 +20,13 @@
 #include <utility>
 
 #include "gauge/platform_standin.h"
-#include "modules/pe/pe_image.h"
 
 #define WINAPI __attribute__((stdcall))
 
 namespace host::pe {
 namespace {
+
+LoadedModulePages loaded_pages;
 
 using DWORD = std::uint32_t;
 using BOOL = int;
@@ -58,7 +59,8 @@ bool thread_block_installed = false;
 std::uint32_t address_word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
 void fatal(const char* what) {
-  const std::string& module = module_in_startup();
+  static const std::string none;
+  const std::string& module = loaded_pages.module_in_startup ? loaded_pages.module_in_startup() : none;
   std::fprintf(stderr, "panel: %s%s%s\n", module.empty() ? "" : module.c_str(), module.empty() ? "" : ": ", what);
   std::fflush(stderr);
   _exit(1);
@@ -142,14 +144,14 @@ struct MemoryInformation {
 };
 std::uint32_t WINAPI VirtualQuery(const void* address, MemoryInformation* info, std::uint32_t length) {
   Region r;
-  if (!info || length < sizeof *info || !query_region(address, r)) return 0;
+  if (!info || length < sizeof *info || !loaded_pages.query_region || !loaded_pages.query_region(address, r)) return 0;
   *info = {static_cast<std::uint32_t>(r.base), static_cast<std::uint32_t>(r.allocation_base), 0x80,
            static_cast<std::uint32_t>(r.size), 0x1000 /* committed */, r.protect, 0x1000000 /* image */};
   return sizeof *info;
 }
 BOOL WINAPI VirtualProtect(void* address, std::uint32_t size, DWORD protect, DWORD* old_protect) {
   std::uint32_t old = 0;
-  if (!change_protection(address, size, protect, old)) {
+  if (!loaded_pages.change_protection || !loaded_pages.change_protection(address, size, protect, old)) {
     last_error = 487;  // invalid address
     return 0;
   }
@@ -395,6 +397,8 @@ void release_tls_slot(int index) {
   tls_taken[index] = false;
   tls_array[index] = nullptr;
 }
+
+void set_loaded_module_pages(const LoadedModulePages& pages) { loaded_pages = pages; }
 
 }  // namespace host::pe
 

@@ -11,6 +11,15 @@
 // its element list, which calls the element callbacks); only the outermost
 // call sets a landing point, so a fault never returns into module code, and
 // the inner calls cost a pointer swap.
+//
+// Why in-process rather than the gauges in a child process: every frame
+// makes hundreds of calls that read and write the modules' records and the
+// shared names in place; a process boundary would put a copy of all of it
+// on every call. A guarded call costs a few nanoseconds. The limit: a fault
+// inside the system loader (a module's constructors during dlopen, its
+// destructors during dlclose) leaves that library mapped and the loader's
+// lock held by this thread, so a rebuilt module is better tried in a child
+// process before the panel loads it.
 #pragma once
 
 #include <setjmp.h>

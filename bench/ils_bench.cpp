@@ -17,11 +17,11 @@
 #include <ostream>
 #include <streambuf>
 
-#include "host/input_files.h"
-#include "host/json_input.h"
-#include "host/panel_config.h"
-#include "host/renderer.h"
-#include "host/scenario.h"
+#include "files/input_files.h"
+#include "files/json_input.h"
+#include "files/panel_config.h"
+#include "drawing/renderer.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "host/scenario.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "host/panel.h"
-#include "host/renderer.h"
+#include "core/panel.h"
+#include "drawing/renderer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "host/bitmap.h"
-#include "host/renderer.h"
+#include "modules/bitmap.h"
+#include "drawing/renderer.h"
 
 namespace {
 

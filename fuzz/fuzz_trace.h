@@ -2,7 +2,7 @@
 // state after every batch of frames, folded into one hash per input.
 #pragma once
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace fuzz {
 

@@ -35,9 +35,9 @@
 #include "gauge/platform_standin.h"
 #include "gauge/text.h"
 #include "gauge_catalog.h"
-#include "host/error.h"
-#include "host/panel.h"
-#include "host/sim_variables.h"
+#include "files/error.h"
+#include "core/panel.h"
+#include "core/sim_variables.h"
 #include "kill_spy.h"
 #ifdef GAUGE_FUZZ_TRACE
 #include "fuzz_trace.h"

@@ -10,7 +10,7 @@
 
 #include "gauge/records.h"
 #include "gauge/services.h"
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace fuzz {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/error.h"
-#include "host/input_files.h"
-#include "host/panel_config.h"
+#include "files/error.h"
+#include "files/input_files.h"
+#include "files/panel_config.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "gauge_catalog.h"
-#include "host/error.h"
-#include "host/json_input.h"
-#include "host/render_steps.h"
-#include "host/scenario.h"
+#include "files/error.h"
+#include "files/json_input.h"
+#include "scenario/render_steps.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz_trace.h"
-#include "host/json_report.h"
+#include "core/json_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

@@ -1,24 +1,26 @@
-# The host core's sources: loading, services, variables, bitmaps, scenarios
-# (no drawing). The native panel and the 32-bit panel-win32 both build this
-# one list, each adding its own module loader.
+# The host's rooms below drawing (files, modules, core) and the scenario
+# engine: loading, services, variables, bitmaps, scenarios. The native
+# panel and the 32-bit panel-win32 both build this one list, each adding its
+# own module loader.
 set(GAUGE_HOST_CORE_SOURCES
-  area_events.cpp
-  area_names.cpp
-  bitmap.cpp
-  catalogue.cpp
-  catalogue_report.cpp
-  code_page.cpp
-  gauge_module.cpp
-  input_files.cpp
-  json_input.cpp
-  json_report.cpp
-  module_memory.cpp
-  named_variables.cpp
-  panel.cpp
-  panel_config.cpp
-  presets.cpp
-  safe_output.cpp
-  scenario.cpp
-  sim_variables.cpp
-  systems.cpp)
+  files/code_page.cpp
+  files/input_files.cpp
+  files/json_input.cpp
+  files/panel_config.cpp
+  files/safe_output.cpp
+  modules/bitmap.cpp
+  modules/gauge_module.cpp
+  modules/module_memory.cpp
+  core/area_events.cpp
+  core/area_names.cpp
+  core/catalogue.cpp
+  core/catalogue_report.cpp
+  core/json_report.cpp
+  core/named_variables.cpp
+  core/panel.cpp
+  core/presets.cpp
+  core/sim_variables.cpp
+  core/systems.cpp
+  core/token_values.cpp
+  scenario/scenario.cpp)
 list(TRANSFORM GAUGE_HOST_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/src/)

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/animation.h"
-#include "host/error.h"
+#include "drawing/animation.h"
+#include "files/error.h"
 
 namespace {
 

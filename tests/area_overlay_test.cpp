@@ -1,6 +1,6 @@
 // `--areas`: every mouse area outlined over the gauge, the rest of the
 // picture as without it.
-#include "host/area_overlay.h"
+#include "drawing/area_overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/renderer.h"
+#include "drawing/renderer.h"
 
 namespace {
 

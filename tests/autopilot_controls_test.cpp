@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

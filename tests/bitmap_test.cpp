@@ -1,7 +1,7 @@
 // The host's reader of the gauges' 8-bit palette bitmaps: malformed DIBs are
 // refused with a message, pure black becomes transparent, and the modules'
 // embedded tables deliver the pictures under their ids.
-#include "host/bitmap.h"
+#include "modules/bitmap.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

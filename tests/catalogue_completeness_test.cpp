@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "host/area_events.h"
-#include "host/area_names.h"
-#include "host/catalogue.h"
-#include "host/panel.h"
+#include "core/area_events.h"
+#include "core/area_names.h"
+#include "core/catalogue.h"
+#include "core/panel.h"
 
 namespace {
 

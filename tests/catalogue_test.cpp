@@ -1,6 +1,6 @@
 // The catalogue of variables and key events: one consistent list, found by
 // number or by name, with one-line errors that point at the nearest names.
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "host/catalogue_report.h"
-#include "host/error.h"
+#include "core/catalogue_report.h"
+#include "files/error.h"
 
 namespace {
 

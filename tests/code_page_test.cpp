@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "host/code_page.h"
-#include "host/error.h"
-#include "host/json_report.h"
-#include "host/scenario.h"
+#include "files/code_page.h"
+#include "files/error.h"
+#include "core/json_report.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "host/gauge_module.h"
+#include "modules/gauge_module.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // selected-heading marker with the wrapped difference to it.
 #include <gtest/gtest.h>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "host/panel_config.h"
-#include "host/renderer.h"
-#include "host/scenario.h"
+#include "files/panel_config.h"
+#include "drawing/renderer.h"
+#include "scenario/scenario.h"
 
 namespace {
 

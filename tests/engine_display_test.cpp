@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scenario.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
-#include "host/renderer.h"
+#include "core/panel.h"
+#include "drawing/renderer.h"
 
 namespace {
 

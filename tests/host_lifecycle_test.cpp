@@ -7,8 +7,8 @@
 
 #include "gauge/services.h"
 #include "gauge/text.h"
-#include "host/error.h"
-#include "host/panel.h"
+#include "files/error.h"
+#include "core/panel.h"
 #include "refusal.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

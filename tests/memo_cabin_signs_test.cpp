@@ -3,7 +3,7 @@
 // later resets the switches once.
 #include <gtest/gtest.h>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

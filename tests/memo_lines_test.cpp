@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

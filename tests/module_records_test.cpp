@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "host/error.h"
-#include "host/gauge_module.h"
-#include "host/module_memory.h"
+#include "files/error.h"
+#include "modules/gauge_module.h"
+#include "modules/module_memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // owner's word or at nothing.
 #include <gtest/gtest.h>
 
-#include "host/named_variables.h"
+#include "core/named_variables.h"
 
 namespace {
 

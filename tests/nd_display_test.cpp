@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gauge/text.h"
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

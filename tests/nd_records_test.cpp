@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

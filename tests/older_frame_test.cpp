@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gauge/text.h"
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

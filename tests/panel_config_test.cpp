@@ -8,11 +8,11 @@
 #include <set>
 #include <span>
 
-#include "host/error.h"
-#include "host/panel.h"
-#include "host/panel_config.h"
-#include "host/renderer.h"
-#include "host/scenario.h"
+#include "files/error.h"
+#include "core/panel.h"
+#include "files/panel_config.h"
+#include "drawing/renderer.h"
+#include "scenario/scenario.h"
 #include "refusal.h"
 
 namespace {

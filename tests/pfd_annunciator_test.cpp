@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/panel.h"
+#include "core/panel.h"
 #include "pfd_builds.h"
 
 namespace {

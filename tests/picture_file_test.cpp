@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/error.h"
-#include "host/input_files.h"
-#include "host/picture_file.h"
+#include "files/error.h"
+#include "files/input_files.h"
+#include "drawing/picture_file.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.h"
-#include "host/renderer.h"
+#include "drawing/png_writer.h"
+#include "drawing/renderer.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <sstream>
 
-#include "host/error.h"
-#include "host/panel.h"
-#include "host/scenario.h"
+#include "files/error.h"
+#include "core/panel.h"
+#include "scenario/scenario.h"
 #include "refusal.h"
 
 namespace {

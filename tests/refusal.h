@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "host/error.h"
+#include "files/error.h"
 
 // Success when `action` throws a host::Error whose message holds `wanted`;
 // a failure says what happened instead.

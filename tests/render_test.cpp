@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gauge/builders.h"
-#include "host/renderer.h"
+#include "drawing/renderer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // own tokens.
 #include <gtest/gtest.h>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

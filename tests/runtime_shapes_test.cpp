@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gauge/gauge.h"
-#include "host/sim_variables.h"
+#include "core/sim_variables.h"
 
 // The records a module would export; here only the service word is read.
 extern "C" {

@@ -13,8 +13,8 @@
 #include <set>
 #include <string>
 
-#include "host/error.h"
-#include "host/safe_output.h"
+#include "files/error.h"
+#include "files/safe_output.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <tuple>
 
-#include "host/renderer.h"
-#include "host/sprite_pass.h"
+#include "drawing/renderer.h"
+#include "drawing/sprite_pass.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // through the host as the simulator would.
 #include <gtest/gtest.h>
 
-#include "host/panel.h"
+#include "core/panel.h"
 
 namespace {
 

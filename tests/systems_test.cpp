@@ -1,6 +1,6 @@
 // The systems stand-in: each key event's effect on the variable it acts on,
 // at the moment it is sent; scenarios with and without it; start states.
-#include "host/systems.h"
+#include "core/systems.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "host/catalogue.h"
-#include "host/error.h"
-#include "host/presets.h"
-#include "host/scenario.h"
+#include "core/catalogue.h"
+#include "files/error.h"
+#include "core/presets.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "gauge/builders.h"
-#include "host/renderer.h"
-#include "host/text_layout.h"
+#include "drawing/renderer.h"
+#include "drawing/text_layout.h"
 
 namespace {
 

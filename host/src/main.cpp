@@ -17,27 +17,27 @@
 #include <optional>
 #include <set>
 
-#include "host/area_events.h"
-#include "host/bitmap.h"
-#include "host/catalogue_report.h"
-#include "host/error.h"
-#include "host/gauge_module.h"
-#include "host/input_files.h"
-#include "host/json_report.h"
-#include "host/panel_config.h"
-#include "host/presets.h"
-#include "host/safe_output.h"
-#include "host/scenario.h"
-#include "host/systems.h"
+#include "core/area_events.h"
+#include "modules/bitmap.h"
+#include "core/catalogue_report.h"
+#include "files/error.h"
+#include "modules/gauge_module.h"
+#include "files/input_files.h"
+#include "core/json_report.h"
+#include "files/panel_config.h"
+#include "core/presets.h"
+#include "files/safe_output.h"
+#include "scenario/scenario.h"
+#include "core/systems.h"
 #ifdef GAUGE_WINDOWS_MODULE_HOST
 #define GAUGE_HOST_DRAWS 0
 #else
 #define GAUGE_HOST_DRAWS 1
-#include "host/area_names.h"
-#include "host/area_overlay.h"
-#include "host/render_steps.h"
-#include "host/renderer.h"
-#include "host/windows_modules.h"
+#include "core/area_names.h"
+#include "drawing/area_overlay.h"
+#include "scenario/render_steps.h"
+#include "drawing/renderer.h"
+#include "modules/windows_modules.h"
 #include "serve/serve_command.h"
 #endif
 

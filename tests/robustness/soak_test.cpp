@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gauge_catalog.h"
-#include "host/panel.h"
+#include "core/panel.h"
 #include "kill_spy.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "host/error.h"
+#include "files/error.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "gauge/records.h"
-#include "host/area_names.h"
+#include "core/area_names.h"
 
 namespace host::serve {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
-#include "host/sim_variables.h"
+#include "core/panel.h"
+#include "core/sim_variables.h"
 
 namespace host::serve {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "host/error.h"
+#include "files/error.h"
 #include "serve/request_guard.h"
 #include "serve/web_assets.h"
 

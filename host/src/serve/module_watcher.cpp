@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "host/error.h"
-#include "host/gauge_module.h"
+#include "files/error.h"
+#include "modules/gauge_module.h"
 
 namespace host::serve {
 

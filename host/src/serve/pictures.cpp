@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/error.h"
+#include "files/error.h"
 
 namespace host::serve {
 namespace {

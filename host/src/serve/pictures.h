@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
-#include "host/panel_config.h"
-#include "host/renderer.h"
+#include "core/panel.h"
+#include "files/panel_config.h"
+#include "drawing/renderer.h"
 
 namespace host::serve {
 

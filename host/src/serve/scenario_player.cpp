@@ -1,6 +1,6 @@
 #include "serve/scenario_player.h"
 
-#include "host/error.h"
+#include "files/error.h"
 
 namespace host::serve {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "host/panel.h"
-#include "host/scenario.h"
+#include "core/panel.h"
+#include "scenario/scenario.h"
 
 namespace host::serve {
 

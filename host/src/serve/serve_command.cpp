@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "host/error.h"
+#include "files/error.h"
 #include "serve/http_server.h"
 #include "serve/workbench.h"
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/error.h"
-#include "host/json_report.h"
-#include "host/area_events.h"
-#include "host/code_page.h"
-#include "host/scenario.h"
-#include "host/systems.h"
+#include "files/error.h"
+#include "core/json_report.h"
+#include "core/area_events.h"
+#include "files/code_page.h"
+#include "scenario/scenario.h"
+#include "core/systems.h"
 #include "serve/catalogue_view.h"
 
 namespace host::serve {

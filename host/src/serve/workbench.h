@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
-#include "host/panel_config.h"
-#include "host/renderer.h"
+#include "core/panel.h"
+#include "files/panel_config.h"
+#include "drawing/renderer.h"
 #include "serve/area_explorer.h"
 #include "serve/module_watcher.h"
 #include "serve/pictures.h"

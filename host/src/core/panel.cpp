@@ -1,0 +1,372 @@
+#include "core/panel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "gauge/platform_standin.h"
+#include "gauge/text.h"
+#include "files/error.h"
+
+namespace host {
+namespace {
+
+using namespace gauge;
+
+Panel* active_panel = nullptr;
+std::uint64_t next_load_serial = 1;
+constexpr const char* kSoundModule = "GaugeSound";
+constexpr unsigned char kGuardByte = 0xA5;
+constexpr std::size_t kTextBufferBytes = kHostTextCapacity + kTextGuardBytes;
+
+// The element-list services the older generation's routines reach.
+constexpr char kQuery[] = "query", kInstall[] = "install", kInitialize[] = "initialize", kUpdate[] = "update",
+               kGenerate[] = "generate", kPlot[] = "plot", kKill[] = "kill";
+
+template <const char* Service>
+UINT32 GAUGE_CALL svc_element_list(ELEMENT_HEADER* root) {
+  active_panel->on_element_list(Service, root);
+  return 1;
+}
+
+template <const char* Service>
+UINT32 GAUGE_CALL svc_element_list_word(ELEMENT_HEADER* root, UINT32) {
+  active_panel->on_element_list(Service, root);
+  return 1;
+}
+UINT32 GAUGE_CALL svc_key_event(UINT32 event, UINT32 value) {
+  active_panel->on_key_event(event, value);
+  return 1;
+}
+void GAUGE_CALL svc_register(void* storage, UINT32, const char* name) { active_panel->on_register(storage, name); }
+void GAUGE_CALL svc_bind(MODULE_VAR* record, const char* name) { active_panel->on_bind(record, name); }
+void GAUGE_CALL svc_lookup(MODULE_VAR* record) { active_panel->on_lookup(record); }
+void GAUGE_CALL svc_unregister(const char* name) { active_panel->on_unregister(name); }
+
+// Every source slot of an element, in record order (at most three; no heap,
+// as this runs for every element of every frame).
+struct SourceSlots {
+  std::array<MODULE_VAR*, 3> slots{};
+  std::size_t count = 0;
+  MODULE_VAR* const* begin() const { return slots.data(); }
+  MODULE_VAR* const* end() const { return slots.data() + count; }
+};
+
+SourceSlots source_slots(ELEMENT_HEADER* e) {
+  switch (e->element_type) {
+    case kNeedle:
+      return {{&reinterpret_cast<ELEMENT_NEEDLE*>(e)->source_var}, 1};
+    case kString: {
+      auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
+      return {{&s->source_vars[0], &s->source_vars[1], &s->source_vars[2]}, 3};
+    }
+    case kSlider: {
+      auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
+      return {{&s->source_var_x, &s->source_var_y}, 2};
+    }
+    case kIcon:
+      return {{&reinterpret_cast<ELEMENT_ICON*>(e)->source_var}, 1};
+    case kMovingImage: {
+      auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
+      return {{&m->source_var_x, &m->source_var_y}, 2};
+    }
+    case kSprite: {
+      auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
+      return {{&s->source_var_x, &s->source_var_y, &s->source_var_0}, 3};
+    }
+    default:
+      return {};
+  }
+}
+
+double call(ElementCallback callback, ELEMENT_HEADER* e) { return callback ? callback(e) : 0.0; }
+
+}  // namespace
+
+const char* ElementState::text() const {
+  if (element->element_type != kString) return nullptr;
+  return reinterpret_cast<ELEMENT_STRING*>(element)->text;
+}
+
+// Runs gauge code with `g` as the caller, restoring the previous caller.
+class CallerScope {
+ public:
+  CallerScope(LoadedGauge*& slot, LoadedGauge* g) : slot_(slot), previous_(slot) { slot_ = g; }
+  ~CallerScope() { slot_ = previous_; }
+
+ private:
+  LoadedGauge*& slot_;
+  LoadedGauge* previous_;
+};
+
+Panel::Panel(PanelOptions options) : options_(std::move(options)) {
+  if (active_panel) throw Error("another panel is already running in this process");
+  active_panel = this;
+  services_.element_list_query = svc_element_list<kQuery>;
+  services_.element_list_install = svc_element_list_word<kInstall>;
+  services_.element_list_initialize = svc_element_list<kInitialize>;
+  services_.element_list_update = svc_element_list<kUpdate>;
+  services_.element_list_generate = svc_element_list_word<kGenerate>;
+  services_.element_list_plot = svc_element_list<kPlot>;
+  services_.element_list_kill = svc_element_list<kKill>;
+  services_.trigger_key_event = svc_key_event;
+  services_.register_var_by_name = svc_register;
+  services_.initialize_var_by_name = svc_bind;
+  services_.lookup_var = svc_lookup;
+  services_.unregister_var_by_name = svc_unregister;
+  platform_standin::reset();
+  platform_standin::set_library_dir(options_.modules_dir.string());
+  platform_standin::set_library_absent(kSoundModule, !options_.sound_module);
+  platform_standin::set_sound_observer([this](const std::string& file, std::uint32_t) {
+    sounds_.push_back({caller_ ? caller_->name() : std::string(), file});
+    for (const auto& observe : sound_observers_) observe(sounds_.back());
+  });
+}
+
+Panel::~Panel() {
+  while (!gauges_.empty()) {
+    try {
+      unload(gauges_.back()->name());
+    } catch (const Error&) {
+      gauges_.pop_back();
+    }
+  }
+  platform_standin::set_sound_observer(nullptr);
+  platform_standin::reset();
+  active_panel = nullptr;
+}
+
+LoadedGauge* Panel::find(const std::string& name) {
+  for (auto& g : gauges_)
+    if (g->name() == name) return g.get();
+  return nullptr;
+}
+
+bool Panel::is_loaded(const std::string& name) const {
+  return std::any_of(gauges_.begin(), gauges_.end(), [&](const auto& g) { return g->name() == name; });
+}
+
+LoadedGauge& Panel::gauge(const std::string& name) {
+  if (LoadedGauge* g = find(name)) return *g;
+  throw Error("gauge '" + name + "' is not loaded");
+}
+
+LoadedGauge& Panel::load(const std::string& name) {
+  if (find(name)) throw Error("gauge '" + name + "' is already loaded");
+  auto g = std::make_unique<LoadedGauge>();
+  g->serial_ = next_load_serial++;
+  g->module_ = std::make_unique<GaugeModule>(options_.modules_dir, name);
+  for (ELEMENT_HEADER* e : g->module_->elements()) {
+    g->elements_.push_back({e});
+    if (e->element_type == kString) {
+      auto buffer = std::make_unique<char[]>(kTextBufferBytes);
+      std::memset(buffer.get(), 0, kHostTextCapacity);
+      std::memset(buffer.get() + kHostTextCapacity, kGuardByte, kTextGuardBytes);
+      reinterpret_cast<ELEMENT_STRING*>(e)->text = buffer.get();
+      g->text_buffers_.push_back(std::move(buffer));
+    }
+  }
+  g->module_->set_services(&services_);
+  LoadedGauge& loaded = *g;
+  gauges_.push_back(std::move(g));
+
+  GAUGEHDR* h = loaded.module_->header();
+  CallerScope scope(caller_, &loaded);
+  const bool older = loaded.generation() == Generation::older;
+  if (older) h->query_routine();
+  call_service(loaded, PANEL_SERVICE_PRE_INSTALL);
+  if (older) h->install_routine(0);
+  call_service(loaded, PANEL_SERVICE_PRE_INITIALIZE);
+  if (older) h->initialize_routine();
+  return loaded;
+}
+
+void Panel::unload(const std::string& name) {
+  LoadedGauge* g = find(name);
+  if (!g) throw Error("gauge '" + name + "' is not loaded");
+  {
+    CallerScope scope(caller_, g);
+    call_service(*g, PANEL_SERVICE_PRE_KILL);
+    if (g->generation() == Generation::older) g->module_->header()->kill_routine();
+  }
+  names_.forget(g);  // whatever it did not withdraw itself
+  for (ELEMENT_HEADER* e : g->module_->elements())
+    if (e->element_type == kString) reinterpret_cast<ELEMENT_STRING*>(e)->text = nullptr;
+  std::erase_if(gauges_, [&](const auto& p) { return p.get() == g; });
+}
+
+void Panel::call_service(LoadedGauge& g, SINT32 id) {
+  GAUGEHDR* h = g.module_->header();
+  h->service_callback(h, id, 0);
+}
+
+void Panel::update_elements(LoadedGauge& g) {
+  std::size_t index = 0;
+  for (ElementState& state : g.elements_) {
+    ELEMENT_HEADER* e = state.element;
+    for (MODULE_VAR* slot : source_slots(e))
+      if (slot->id != 0) sim_.refresh(*slot);
+    switch (e->element_type) {
+      case kNeedle:
+        state.value = call(reinterpret_cast<ELEMENT_NEEDLE*>(e)->callback, e);
+        break;
+      case kString: {
+        auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
+        state.value = call(s->callback, e);
+        const char* guard = s->text + kHostTextCapacity;
+        const bool overrun = std::memchr(s->text, '\0', kHostTextCapacity) == nullptr ||
+                             std::any_of(guard, guard + kTextGuardBytes, [](char c) { return c != char(kGuardByte); });
+        if (overrun) {
+          s->text[kHostTextCapacity - 1] = '\0';
+          throw Error(g.name() + ": element " + std::to_string(index) + " wrote past its text buffer");
+        }
+        break;
+      }
+      case kIcon:
+        state.value = call(reinterpret_cast<ELEMENT_ICON*>(e)->callback, e);
+        break;
+      case kSlider: {
+        auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
+        state.x = call(s->callback_x, e);
+        state.y = call(s->callback_y, e);
+        break;
+      }
+      case kMovingImage: {
+        auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
+        state.x = call(m->callback_x, e);
+        state.y = call(m->callback_y, e);
+        break;
+      }
+      case kSprite: {
+        auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
+        state.x = call(s->callback_x, e);
+        state.y = call(s->callback_y, e);
+        state.rotation = call(s->callback_0, e);
+        break;
+      }
+      default:
+        break;
+    }
+    state.evaluated = true;
+    ++index;
+  }
+}
+
+void Panel::frame() {
+  for (auto& owned : gauges_) {
+    LoadedGauge& g = *owned;
+    CallerScope scope(caller_, &g);
+    GAUGEHDR* h = g.module_->header();
+    call_service(g, PANEL_SERVICE_PRE_UPDATE);
+    if (g.generation() == Generation::older) {
+      h->update_routine();
+      h->generate_routine(0);
+    } else {
+      update_elements(g);
+    }
+    call_service(g, PANEL_SERVICE_PRE_DRAW);
+    if (g.generation() == Generation::older) h->draw_routine();
+  }
+  ++frame_count_;
+  for (const auto& observe : frame_observers_) observe(frame_count_);
+}
+
+void Panel::add_frame_observer(std::function<void(long)> observer) { frame_observers_.push_back(std::move(observer)); }
+
+void Panel::frames(int count) {
+  for (int i = 0; i < count; ++i) frame();
+}
+
+void Panel::click_area(const std::string& gauge_name, int area, int repeat) {
+  LoadedGauge& g = gauge(gauge_name);
+  const auto& children = g.module_->mouse_children();
+  if (area < 1 || static_cast<std::size_t>(area) > children.size())
+    throw Error(gauge_name + " has " + std::to_string(children.size()) + " mouse area(s); there is no area " +
+                std::to_string(area));
+  MOUSERECT* r = children[area - 1];
+  const bool repeats = (r->mouse_flags & kMouseLeftRepeat) == kMouseLeftRepeat;
+  const int calls = repeats ? std::max(1, repeat) : 1;
+  PIXPOINT point{r->width / 2, r->height / 2};
+  CallerScope scope(caller_, &g);
+  for (int i = 0; i < calls; ++i)
+    if (r->function.callback) r->function.callback(&point, r->mouse_flags);
+}
+
+bool Panel::click_point(const std::string& gauge_name, int x, int y) {
+  LoadedGauge& g = gauge(gauge_name);
+  for (MOUSERECT* r : g.module_->mouse_children()) {
+    if (x < r->x || y < r->y || x >= r->x + r->width || y >= r->y + r->height) continue;
+    PIXPOINT point{x - r->x, y - r->y};
+    CallerScope scope(caller_, &g);
+    if (r->function.callback) r->function.callback(&point, r->mouse_flags);
+    return true;
+  }
+  return false;
+}
+
+void Panel::add_outside_name(const std::string& name, std::int32_t value) {
+  outside_words_.push_back(std::make_unique<std::uint32_t>(static_cast<std::uint32_t>(value)));
+  names_.register_name(name, outside_words_.back().get(), this);
+}
+
+void Panel::write_named(const std::string& name, std::int32_t value) {
+  std::uint32_t* word = names_.storage(name);
+  if (!word) throw Error("no module has registered the name '" + name + "'");
+  *word = static_cast<std::uint32_t>(value);
+}
+
+std::vector<KeyEvent> Panel::take_key_events() { return std::exchange(key_events_, {}); }
+std::vector<SoundPlayed> Panel::take_sounds() { return std::exchange(sounds_, {}); }
+
+Panel::SoundModuleStatus Panel::sound_module() const {
+  const int refs = platform_standin::reference_count(kSoundModule);
+  return {refs > 0, refs, platform_standin::terminate_sounds_calls()};
+}
+
+void Panel::add_sound_observer(std::function<void(const SoundPlayed&)> observer) {
+  sound_observers_.push_back(std::move(observer));
+}
+
+void Panel::add_key_event_observer(std::function<void(const KeyEvent&)> observer) {
+  key_event_observers_.push_back(std::move(observer));
+}
+
+void Panel::on_key_event(std::uint32_t event, std::uint32_t value) {
+  KeyEvent sent{caller_ ? caller_->name() : std::string(), event, value, 1};
+  if (!key_events_.empty() && key_events_.back().gauge == sent.gauge && key_events_.back().event == event &&
+      key_events_.back().value == value)
+    ++key_events_.back().count;
+  else
+    key_events_.push_back(sent);
+  for (const auto& observe : key_event_observers_) observe(sent);
+}
+
+void Panel::on_register(void* storage, const char* name) {
+  if (!name) return;
+  names_.register_name(name, static_cast<std::uint32_t*>(storage), caller_);
+}
+
+void Panel::on_bind(MODULE_VAR* record, const char* name) {
+  if (!name) return;
+  names_.bind(record, name, caller_);
+}
+
+void Panel::on_lookup(MODULE_VAR* record) {
+  if (record) sim_.refresh(*record);
+}
+
+void Panel::on_unregister(const char* name) {
+  if (name) names_.unregister_name(name, caller_);
+}
+
+void Panel::on_element_list(const char* service, ELEMENT_HEADER* root) {
+  for (auto& g : gauges_) {
+    if (g->module_->elements().empty() || g->module_->elements().front() != root) continue;
+    ++g->element_list_calls_[service];
+    if (std::strcmp(service, kUpdate) == 0) update_elements(*g);
+    return;
+  }
+}
+
+}  // namespace host

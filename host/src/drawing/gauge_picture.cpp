@@ -1,0 +1,198 @@
+#include "drawing/gauge_picture.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "gauge/text.h"
+
+namespace host {
+namespace {
+
+// Bit for bit, so that a value that stays NaN counts as unchanged.
+bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+cairo_surface_t* new_picture(const DevicePlacement& p) {
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
+}
+
+void copy_pixels(cairo_surface_t* from, cairo_surface_t* to) {
+  cairo_surface_flush(from);
+  cairo_surface_flush(to);
+  const auto bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(from)) *
+                     static_cast<std::size_t>(cairo_image_surface_get_height(from));
+  std::memcpy(cairo_image_surface_get_data(to), cairo_image_surface_get_data(from), bytes);
+  cairo_surface_mark_dirty(to);
+}
+
+void clear(cairo_surface_t* s) {
+  cairo_surface_flush(s);
+  const auto bytes =
+      static_cast<std::size_t>(cairo_image_surface_get_stride(s)) * static_cast<std::size_t>(cairo_image_surface_get_height(s));
+  std::memset(cairo_image_surface_get_data(s), 0, bytes);
+  cairo_surface_mark_dirty(s);
+}
+
+}  // namespace
+
+bool device_placement(cairo_t* cr, double x, double y, double width, double height, int gauge_width,
+                      int gauge_height, DevicePlacement& out) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0) || !(width > 0) || !(height > 0)) return false;
+  if (gauge_width <= 0 || gauge_height <= 0) return false;
+  const double left = m.xx * x + m.x0, top = m.yy * y + m.y0;
+  const double right = left + m.xx * width, bottom = top + m.yy * height;
+  constexpr double kLargest = 16384;  // device pixels a kept picture may span
+  if (!std::isfinite(left) || !std::isfinite(top) || right - left > kLargest || bottom - top > kLargest ||
+      std::abs(left) > 1e9 || std::abs(top) > 1e9)
+    return false;
+  out.left = static_cast<int>(std::floor(left));
+  out.top = static_cast<int>(std::floor(top));
+  out.width = static_cast<int>(std::ceil(right)) - out.left;
+  out.height = static_cast<int>(std::ceil(bottom)) - out.top;
+  out.shift_x = left - out.left;
+  out.shift_y = top - out.top;
+  out.scale_x = m.xx * width / gauge_width;
+  out.scale_y = m.yy * height / gauge_height;
+  out.gauge_width = gauge_width;
+  out.gauge_height = gauge_height;
+  return out.width > 0 && out.height > 0;
+}
+
+GaugePicture::GaugePicture(const DevicePlacement& place, std::span<const ElementState> elements,
+                           const RenderOptions& options)
+    : place_(place), options_(options), picture_(new_picture(place)), shown_(elements.size()) {
+  std::int32_t texts = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    if (elements[i].element && elements[i].element->element_type == gauge::kString) {
+      shown_[i].text = texts;
+      texts += static_cast<std::int32_t>(gauge::kHostTextCapacity);
+    }
+  texts_.assign(static_cast<std::size_t>(texts), '\0');
+}
+
+GaugePicture::~GaugePicture() {
+  cairo_surface_destroy(picture_);
+  for (cairo_surface_t* layers : {static_layers_, recent_layers_})
+    if (layers) cairo_surface_destroy(layers);
+}
+
+std::size_t GaugePicture::lowest_change(std::span<const ElementState> elements) const {
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const ElementState& now = elements[i];
+    const Shown& then = shown_[i];
+    if (!now.element) continue;
+    if (now.element->image_flags != then.flags || now.evaluated != then.evaluated || !same(now.value, then.value) ||
+        !same(now.x, then.x) || !same(now.y, then.y) || !same(now.rotation, then.rotation))
+      return i;
+    if (then.text >= 0) {
+      const char* text = now.text();
+      const char* kept = texts_.data() + then.text;
+      if (text ? std::strncmp(text, kept, gauge::kHostTextCapacity) != 0 : kept[0] != '\0') return i;
+    }
+  }
+  return elements.size();
+}
+
+void GaugePicture::remember(std::span<const ElementState> elements) {
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const ElementState& now = elements[i];
+    Shown& then = shown_[i];
+    if (!now.element) continue;
+    then.flags = now.element->image_flags;
+    then.evaluated = now.evaluated;
+    then.value = now.value, then.x = now.x, then.y = now.y, then.rotation = now.rotation;
+    if (then.text >= 0) {
+      const char* text = now.text();
+      char* kept = texts_.data() + then.text;
+      if (text) {
+        std::strncpy(kept, text, gauge::kHostTextCapacity - 1);
+        kept[gauge::kHostTextCapacity - 1] = '\0';
+      } else {
+        kept[0] = '\0';
+      }
+    }
+  }
+}
+
+void GaugePicture::draw_layers(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,
+                               std::size_t from, std::size_t to) const {
+  cairo_translate(cr, place_.shift_x, place_.shift_y);
+  cairo_scale(cr, place_.scale_x, place_.scale_y);
+  cairo_rectangle(cr, 0, 0, place_.gauge_width, place_.gauge_height);
+  cairo_clip(cr);
+  // The picture's own surface, clipped to the gauge and nothing else.
+  const DeviceClip clip{place_.shift_x, place_.shift_y, place_.shift_x + place_.gauge_width * place_.scale_x,
+                        place_.shift_y + place_.gauge_height * place_.scale_y};
+  RenderOptions options = options_;
+  options.known_clip = &clip;
+  draw_elements(cr, elements, images, options, from, to);
+}
+
+void GaugePicture::redraw_whole(std::span<const ElementState> elements, const ImageSet& images) {
+  if (!blank()) clear(picture_);
+  cairo_t* cr = cairo_create(picture_);
+  draw_layers(cr, elements, images, 0, elements.size());
+  cairo_destroy(cr);
+  cairo_surface_flush(picture_);
+  // The picture may show other states than those remembered.
+  stale_ = true;
+}
+
+void GaugePicture::draw_onto(cairo_surface_t* target, std::span<const ElementState> elements, const ImageSet& images,
+                             std::size_t from, std::size_t to) const {
+  if (from >= to) return;
+  cairo_t* cr = cairo_create(target);
+  draw_layers(cr, elements, images, from, to);
+  cairo_destroy(cr);
+}
+
+bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet& images) {
+  const bool was_blank = blank();
+  std::size_t changed = drawn_ ? lowest_change(elements) : 0;
+  if (changed == elements.size() && drawn_) {
+    if (!stale_) return false;
+    changed = std::max(static_count_, recent_count_);  // what the whole drawing painted over
+  }
+  stale_ = false;
+  if (drawn_ && (!static_layers_ || changed < static_count_)) {
+    // Everything below the lowest change stays put from now on.
+    if (!static_layers_) static_layers_ = new_picture(place_);
+    clear(static_layers_);
+    draw_onto(static_layers_, elements, images, 0, changed);
+    static_count_ = changed;
+  }
+  // The recent layers: everything below this update's lowest change, made
+  // from the static layers or grown from the last ones, so that a gauge
+  // whose low elements rest for a while is not drawn whole each time its
+  // upper ones change.
+  if (changed < recent_count_) recent_count_ = 0;  // they hold an element that changed
+  cairo_surface_t* base = nullptr;
+  std::size_t from = 0;
+  if (static_layers_ && changed > static_count_) {
+    if (!recent_layers_) recent_layers_ = new_picture(place_);
+    if (recent_count_ < static_count_) {
+      copy_pixels(static_layers_, recent_layers_);
+      recent_count_ = static_count_;
+    }
+    draw_onto(recent_layers_, elements, images, recent_count_, changed);
+    recent_count_ = changed;
+    base = recent_layers_, from = recent_count_;
+  } else if (static_layers_) {
+    base = static_layers_, from = static_count_;
+  }
+  if (base) {
+    copy_pixels(base, picture_);
+  } else if (!was_blank) {
+    clear(picture_);
+  }
+  draw_onto(picture_, elements, images, from, elements.size());
+  cairo_surface_flush(picture_);
+  remember(elements);
+  drawn_ = true;
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,90 @@
+// A gauge drawn at one place on the device, kept between frames.
+//
+// The picture is drawn again only when some element shows something else
+// (value, position, turn, flags, text). The elements below the lowest one
+// that has ever changed are the gauge's static layers: they are drawn once
+// into a picture of their own and copied under the changing ones. The
+// elements below the last update's lowest change are kept the same way
+// (the recent layers), for as long as none of them changes.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/panel.h"
+#include "drawing/renderer.h"
+
+namespace host {
+
+// Where a gauge's pixel space lands on the device: the picture's top-left
+// device pixel and the scale and sub-pixel shift of the gauge inside it.
+struct DevicePlacement {
+  int left = 0, top = 0, width = 0, height = 0;  // device pixels of the picture
+  double shift_x = 0, shift_y = 0;               // gauge origin inside the picture
+  double scale_x = 1, scale_y = 1;
+  int gauge_width = 0, gauge_height = 0;         // the gauge's own pixels
+
+  bool operator==(const DevicePlacement&) const = default;
+};
+
+class GaugePicture {
+ public:
+  GaugePicture(const DevicePlacement& place, std::span<const ElementState> elements, const RenderOptions& options);
+  ~GaugePicture();
+  GaugePicture(const GaugePicture&) = delete;
+  GaugePicture& operator=(const GaugePicture&) = delete;
+
+  // Brings the picture up to the elements' states; true when it was drawn again.
+  bool update(std::span<const ElementState> elements, const ImageSet& images);
+  // Draws every element again, using nothing kept (a full redraw); the
+  // next update draws again too.
+  void redraw_whole(std::span<const ElementState> elements, const ImageSet& images);
+  cairo_surface_t* surface() const { return picture_; }
+  const DevicePlacement& placement() const { return place_; }
+  bool matches(const DevicePlacement& place, const RenderOptions& options) const {
+    return place == place_ && options.night == options_.night;
+  }
+  long last_used = 0;
+  std::uint64_t scenes = 0;  // tags of the scenes it was drawn in
+
+ private:
+  // What an element showed when the picture was drawn.
+  struct Shown {
+    std::uint32_t flags = 0;
+    bool evaluated = false;
+    double value = 0, x = 0, y = 0, rotation = 0;
+    std::int32_t text = -1;  // start of its text in texts_, for strings
+  };
+
+  // The picture's surface is as made: clear.
+  bool blank() const { return !drawn_ && !stale_; }
+  std::size_t lowest_change(std::span<const ElementState> elements) const;
+  void remember(std::span<const ElementState> elements);
+  void draw_layers(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images, std::size_t from,
+                   std::size_t to) const;
+  void draw_onto(cairo_surface_t* target, std::span<const ElementState> elements, const ImageSet& images,
+                 std::size_t from, std::size_t to) const;
+
+  DevicePlacement place_;
+  RenderOptions options_;
+  cairo_surface_t* picture_ = nullptr;
+  cairo_surface_t* static_layers_ = nullptr;  // made at the first change
+  std::size_t static_count_ = 0;              // elements in static_layers_
+  cairo_surface_t* recent_layers_ = nullptr;  // the elements below the last update's lowest change
+  std::size_t recent_count_ = 0;              // elements in recent_layers_ (0: none held)
+  bool drawn_ = false;
+  bool stale_ = false;  // drawn whole since the last update
+  std::vector<Shown> shown_;
+  std::vector<char> texts_;
+};
+
+// Where `gauge_width` x `gauge_height` gauge pixels land when drawn into the
+// box (x, y, width, height) of user space under `cr`'s transform; false when
+// the transform turns or flips (such drawing is not kept).
+bool device_placement(cairo_t* cr, double x, double y, double width, double height, int gauge_width,
+                      int gauge_height, DevicePlacement& out);
+
+}  // namespace host

@@ -1,0 +1,80 @@
+// One gauge module loaded from a shared library: its exported records, the
+// element chain and mouse list it declares, checked for shape at load.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gauge/module.h"
+#include "gauge/records.h"
+#include "modules/module_image.h"
+#include "modules/module_memory.h"
+
+namespace host {
+
+// A module's records as read and checked.
+struct ModuleRecordSet {
+  unsigned char* import_table = nullptr;
+  gauge::LINKAGE linkage{};
+  gauge::GAUGEHDR* header = nullptr;
+  gauge::Generation generation = gauge::Generation::current;
+  std::size_t import_table_size = 0;  // 32-bit layout
+  std::vector<gauge::ELEMENT_HEADER*> elements;
+  std::vector<gauge::MOUSERECT*> mouse;
+  std::vector<gauge::MOUSERECT*> children;
+};
+
+// Reads the records of a module whose exports lie at `import_table` and
+// `linkage`, following each pointer only once the record behind it is known
+// to lie inside `memory` (gauge header, element chain, next lists, failure
+// lists, needle tables, mouse list up to its end record, texts; callbacks
+// inside its code). Throws host::Error naming the module and what is wrong.
+ModuleRecordSet read_module_records(const std::string& name, unsigned char* import_table, unsigned char* linkage,
+                                    const ModuleMemory& memory);
+
+// A gauge name is a plain name: no control character, no path separator,
+// no suffix. Throws host::Error saying why not.
+void check_gauge_name(const std::string& name);
+
+class GaugeModule {
+ public:
+  // Loads <dir>/<name>.so (<name>.gau in the Windows-module build) and reads
+  // its records; throws host::Error naming what is wrong (missing file,
+  // missing export, malformed record).
+  GaugeModule(const std::filesystem::path& dir, const std::string& name);
+  ~GaugeModule();
+  GaugeModule(const GaugeModule&) = delete;
+  GaugeModule& operator=(const GaugeModule&) = delete;
+
+  const std::string& name() const { return name_; }
+  const ModuleImage& image() const { return *image_; }
+  // Address of an exported name (ImportTable, Linkage, …), or null.
+  void* find_export(const char* export_name) const { return image_->find_export(export_name); }
+  const ModuleMemory& memory() const { return memory_; }
+  gauge::Generation generation() const { return records_.generation; }
+  std::size_t import_table_size() const { return records_.import_table_size; }  // 32-bit layout
+  const gauge::LINKAGE& linkage() const { return records_.linkage; }
+  gauge::GAUGEHDR* header() const { return records_.header; }
+  const std::vector<gauge::ELEMENT_HEADER*>& elements() const { return records_.elements; }
+  const std::vector<gauge::MOUSERECT*>& mouse_records() const { return records_.mouse; }
+  const std::vector<gauge::MOUSERECT*>& mouse_children() const { return records_.children; }
+
+  // Hands the module the host's service table (word +4 of ImportTable).
+  void set_services(gauge::PANEL_SERVICES* table);
+
+ private:
+  std::string name_;
+  std::unique_ptr<ModuleImage> image_;
+  ModuleMemory memory_;
+  ModuleRecordSet records_;
+};
+
+const char* element_kind_name(gauge::UINT32 kind);
+
+// The module file in `dir` whose name matches `name` without regard to
+// case, as Windows finds it; `name` itself when none does.
+std::string find_module_name(const std::filesystem::path& dir, const std::string& name);
+
+}  // namespace host

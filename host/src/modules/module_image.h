@@ -1,0 +1,37 @@
+// A gauge module's file as mapped into this process: the exported names the
+// host looks up, the address ranges the file occupies (a record pointer that
+// leads outside them is malformed), and the bitmaps the module carries.
+//
+// The native host maps <name>.so with the system's dynamic loader; the
+// 32-bit build that runs the Windows modules maps <name>.gau with its own
+// loader (host/src/pe). GaugeModule reads the records the same way from
+// either.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "modules/bitmap.h"
+#include "modules/module_memory.h"
+
+namespace host {
+
+class ModuleImage {
+ public:
+  virtual ~ModuleImage() = default;
+  // The address of an exported name, or null.
+  virtual void* find_export(const char* name) const = 0;
+  // Where the module's file is mapped, for the record checks.
+  virtual ModuleMemory memory() const = 0;
+  virtual ModuleBitmaps bitmaps() const = 0;
+};
+
+// The file name a module of this build has: "<name>.so" natively,
+// "<name>.gau" in the Windows-module build.
+std::string module_file_name(const std::string& gauge_name);
+
+// Maps the module file; throws host::Error with a one-line reason.
+std::unique_ptr<ModuleImage> open_module_image(const std::filesystem::path& path, const std::string& gauge_name);
+
+}  // namespace host

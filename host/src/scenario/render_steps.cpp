@@ -1,0 +1,215 @@
+#include "scenario/render_steps.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "drawing/animation.h"
+#include "files/error.h"
+#include "files/input_files.h"
+#include "drawing/renderer.h"
+#include "scenario/scenario.h"
+
+namespace host {
+namespace {
+
+// The simulator runs its gauges at 18 frames a second.
+constexpr double kSecondsPerFrame = 1.0 / 18.0;
+
+using SharedRenderer = std::shared_ptr<std::unique_ptr<Renderer>>;
+using nlohmann::json;
+
+Renderer& renderer_of(const SharedRenderer& shared) {
+  if (!*shared) *shared = std::make_unique<Renderer>();
+  return **shared;
+}
+
+// The panel window when the run has one, else every gauge side by side.
+void render_to(Renderer& renderer, ScenarioContext& c, double scale, const RenderOptions& options,
+               const std::filesystem::path& file) {
+  c.output.write(file, c.window ? render_window_png(renderer, c.panel, *c.window, scale, options)
+                                : render_panel_png(renderer, c.panel, scale, options));
+}
+
+// What a drawing step draws must be there when it runs.
+void check_drawable(const ScenarioPlan& plan, const std::string& what) {
+  if (!plan.window) {
+    if (plan.loaded.empty()) throw Error(what + ": no gauge is loaded to render");
+    return;
+  }
+  for (const GaugePlacement& g : plan.window->gauges)
+    if (std::none_of(plan.loaded.begin(), plan.loaded.end(), [&](const auto& l) { return same_name(l, g.module); }))
+      throw Error(what + ": gauge " + g.module + " of the panel window is not loaded (line " +
+                  std::to_string(g.line) + ")");
+}
+
+void require_fields(const json& arg, std::initializer_list<const char*> fields, const std::string& what) {
+  for (const auto& [key, value] : arg.items())
+    if (std::none_of(fields.begin(), fields.end(), [&](const char* f) { return key == f; }))
+      throw Error(what + ": unknown field '" + key + "'");
+}
+
+// "scale": a number above 0 and at most 16 (default 1).
+double read_scale(const json& arg, const std::string& what) {
+  if (!arg.contains("scale")) return 1.0;
+  const auto& v = arg["scale"];
+  if (!v.is_number() || !(v.get<double>() > 0) || v.get<double>() > 16)
+    throw Error(what + ": \"scale\" takes a number above 0 and at most 16");
+  return v.get<double>();
+}
+
+RenderOptions read_options(const json& arg, const std::string& what) {
+  RenderOptions options;
+  if (arg.contains("night")) {
+    if (!arg["night"].is_boolean()) throw Error(what + ": \"night\" takes true or false");
+    options.night = arg["night"].get<bool>();
+  }
+  return options;
+}
+
+// A picture's name: a .png file inside the output folder.
+std::filesystem::path read_picture_name(const json& v, const std::string& what, const char* field) {
+  if (!v.is_string()) throw Error(what + ": \"" + field + "\" takes a file name");
+  const auto path = confined_path(v.get<std::string>(), what);
+  require_png_name(path, what);
+  return path;
+}
+
+Step parse_render(const SharedRenderer& renderer, const json& arg, const std::string& where) {
+  const std::string what = where + " (render)";
+  std::filesystem::path file;
+  RenderOptions options;
+  double scale = 1.0;
+  if (arg.is_string()) {
+    file = read_picture_name(arg, what, "file");
+  } else if (arg.is_object() && arg.contains("file")) {
+    require_fields(arg, {"file", "night", "scale"}, what);
+    file = read_picture_name(arg["file"], what, "file");
+    scale = read_scale(arg, what);
+    options = read_options(arg, what);
+  } else {
+    throw Error(what + " takes a file name or {\"file\": …, \"night\": …, \"scale\": …}");
+  }
+  return Step([=](ScenarioContext& c) { render_to(renderer_of(renderer), c, scale, options, file); }, 0,
+              [=](ScenarioPlan& p) {
+                check_drawable(p, what);
+                try {
+                  p.output.check(file);
+                } catch (const Error& e) {
+                  throw Error(what + ": " + e.what());
+                }
+              });
+}
+
+// What a record step keeps through the run.
+struct Recording {
+  std::unique_ptr<ScenePicture> picture;
+  ScenePicture::Draw draw;
+  std::unique_ptr<AnimationEncoder> animation;
+  std::size_t frames = 0;
+};
+
+// From this step on, every K-th frame is drawn (kept in memory and, unless
+// "frame_files" is false, written as <dir>/frame_NNNNN.png); at the end of
+// the run the frames are joined into an animated PNG.
+Step parse_record(const SharedRenderer& renderer, const json& arg, const std::string& where) {
+  const std::string what = where + " (record)";
+  if (!arg.is_object() || !arg.contains("dir") || !arg["dir"].is_string())
+    throw Error(what + " takes {\"dir\": \"frames/\", \"every\": K}");
+  require_fields(arg, {"dir", "every", "animation", "night", "scale", "frame_files"}, what);
+  int every = 1;
+  if (arg.contains("every")) {
+    const auto& e = arg["every"];
+    if (!e.is_number_integer() || e.get<long long>() < 1 || e.get<long long>() > 100000)
+      throw Error(what + ": \"every\" takes a whole number from 1 to 100000");
+    every = e.get<int>();
+  }
+  // The folder is given like a file; a trailing '/' is welcome.
+  std::string dir_text = arg["dir"].get<std::string>();
+  while (dir_text.size() > 1 && dir_text.ends_with('/')) dir_text.pop_back();
+  const std::filesystem::path dir = confined_path(dir_text, what);
+  const std::filesystem::path animation =
+      arg.contains("animation") ? read_picture_name(arg["animation"], what, "animation") : dir / "animation.png";
+  if (animation.lexically_normal().parent_path() == dir.lexically_normal() &&
+      animation.filename().string().starts_with("frame_"))
+    throw Error(what + ": the animation would replace one of the recording's frames; name it otherwise");
+  bool frame_files = true;
+  if (arg.contains("frame_files")) {
+    if (!arg["frame_files"].is_boolean()) throw Error(what + ": \"frame_files\" takes true or false");
+    frame_files = arg["frame_files"].get<bool>();
+  }
+  const RenderOptions options = read_options(arg, what);
+  const double scale = read_scale(arg, what);
+  const auto frame_name = [dir](std::size_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05zu.png", n);
+    return dir / name;
+  };
+  const auto run = [=](ScenarioContext& c) {
+    auto recording = std::make_shared<Recording>();
+    const long start = c.panel.frame_count();
+    c.panel.add_frame_observer([=, &c](long frame) {
+      if ((frame - start) % every != 0) return;
+      try {
+        Renderer& r = renderer_of(renderer);
+        if (!recording->picture) {
+          recording->picture = std::make_unique<ScenePicture>(r);
+          recording->draw = [&r, &c, scale, options](cairo_t* cr) {
+            cairo_scale(cr, scale, scale);
+            if (c.window)
+              draw_window(cr, r, c.panel, *c.window, options);
+            else
+              draw_panel_strip(cr, r, c.panel, options);
+          };
+        }
+        const auto [w, h] = c.window ? window_size(r, c.panel, *c.window) : panel_strip_size(r, c.panel);
+        check_picture_size(w * scale, h * scale, "the recording");
+        const int width = static_cast<int>(std::ceil(w * scale)), height = static_cast<int>(std::ceil(h * scale));
+        cairo_surface_t* picture = recording->picture->update(c.panel, width, height, options, recording->draw);
+        if (!recording->animation)
+          recording->animation = std::make_unique<AnimationEncoder>(width, height, every * kSecondsPerFrame);
+        recording->animation->add_frame(cairo_image_surface_get_data(picture), width, height,
+                                        cairo_image_surface_get_stride(picture));
+        if (frame_files) c.output.write(frame_name(recording->frames), png_bytes(picture));
+        ++recording->frames;
+      } catch (const Error& e) {
+        throw Error("the recording of " + where + ": " + e.what());
+      }
+    });
+    c.at_end.push_back([=, &c] {
+      if (!recording->animation) return;
+      // Frames already written stay whatever happens to the animation.
+      try {
+        c.output.write(animation, recording->animation->png());
+      } catch (const Error& e) {
+        throw Error(what + ": " + e.what());
+      }
+    });
+  };
+  return Step(run, 0, [=](ScenarioPlan& p) {
+    check_drawable(p, what);
+    try {
+      p.output.check(frame_name(0));
+      p.output.check(animation);
+    } catch (const Error& e) {
+      throw Error(what + ": " + e.what());
+    }
+    if (!p.window) p.recording = where;
+  });
+}
+
+}  // namespace
+
+void add_render_steps() {
+  // One renderer for all drawing steps of a run, so bitmaps are read once.
+  auto renderer = std::make_shared<std::unique_ptr<Renderer>>();
+  add_scenario_step("render", [renderer](const json& arg, const std::string& where) {
+    return parse_render(renderer, arg, where);
+  });
+  add_scenario_step("record", [renderer](const json& arg, const std::string& where) {
+    return parse_record(renderer, arg, where);
+  });
+}
+
+}  // namespace host

@@ -21,6 +21,8 @@
 #include "files/json_input.h"
 #include "files/panel_config.h"
 #include "drawing/renderer.h"
+#include "drawing/scene_picture.h"
+#include "drawing/panel_window.h"
 #include "scenario/scenario.h"
 
 namespace {
@@ -85,7 +87,7 @@ void average_frame(benchmark::State& state) {
   std::ostream quiet(&discard);
   for (auto _ : state) {
     *totals = {};
-    host::run_scenario(scenario, GAUGE_MODULES_DIR, quiet, &window);
+    host::run_scenario(scenario, GAUGE_MODULES_DIR, quiet, std::span(&window, 1));
   }
   const double frame = totals->kept_us / double(totals->kept_frames);
   const double full = totals->full_us / double(totals->full_frames);

@@ -25,6 +25,7 @@
 #include "alloc_counter.h"
 #include "core/panel.h"
 #include "drawing/renderer.h"
+#include "drawing/scene_picture.h"
 
 namespace {
 

@@ -221,8 +221,10 @@ struct Run {
         static constexpr gauge::SINT32 ignored[] = {0, 1, 3, 5, 7, 8, 9, 11, 13, 14, 255, -1, 0x7FFFFFFF};
         const gauge::SINT32 id = ignored[in.byte() % std::size(ignored)];
         if (!panel.is_loaded(e.gauge)) break;
-        gauge::GAUGEHDR* h = panel.gauge(e.gauge).module().header();
-        h->service_callback(h, id, in.u32());
+        host::LoadedGauge& g = panel.gauge(e.gauge);
+        gauge::GAUGEHDR* h = g.module().header();
+        const gauge::UINT32 extra = in.u32();
+        panel.run_as(g, [&] { h->service_callback(h, id, extra); });
         break;
       }
       default:

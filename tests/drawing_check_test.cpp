@@ -150,7 +150,8 @@ TEST(DrawingCheck, EveryGaugeThroughTheExampleScenarios) {
     const host::Scenario scenario = host::read_scenario_file(file.string());
     std::ostringstream out;
     const bool on_airliner = file.parent_path().filename() == "airliner";
-    host::run_scenario(scenario, GAUGE_MODULES_DIR, out, on_airliner ? &airliner : nullptr);
+    host::run_scenario(scenario, GAUGE_MODULES_DIR, out,
+                       on_airliner ? std::span(&airliner, 1) : std::span<const host::PanelWindow>());
   }
   active = nullptr;
   EXPECT_EQ(checker.gauges_seen.size(), 20u) << "the scenarios fly every gauge";

@@ -179,7 +179,9 @@ TEST(ServiceCallback, UnknownServiceIdentifiersChangeNothing) {
   auto& g = panel.load("FixtureOlder");
   panel.write_named("fxword", 3);
   gauge::GAUGEHDR* h = g.module().header();
-  for (int id : {0, 1, 3, 5, 7, 8, 9, 11, 13, 99}) h->service_callback(h, id, 0);
+  panel.run_as(g, [&] {
+    for (int id : {0, 1, 3, 5, 7, 8, 9, 11, 13, 99}) h->service_callback(h, id, 0);
+  });
   EXPECT_EQ(panel.names().read("fxword"), 3);
   EXPECT_EQ(panel.sound_module().load_count, 0);
 }

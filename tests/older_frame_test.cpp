@@ -65,7 +65,9 @@ TEST_P(OlderFrame, EachRoutineForwardsTheRootAndReturnsTheHostsResult) {
   };
   for (const Routine& r : routines) {
     const int before = calls(r.service);
-    EXPECT_EQ(r.call(h), 1u) << r.service;
+    gauge::UINT32 result = 0;
+    panel.run_as(g, [&] { result = r.call(h); });
+    EXPECT_EQ(result, 1u) << r.service;
     EXPECT_EQ(calls(r.service), before + 1) << r.service;
   }
 }

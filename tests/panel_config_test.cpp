@@ -12,6 +12,7 @@
 #include "core/panel.h"
 #include "files/panel_config.h"
 #include "drawing/renderer.h"
+#include "drawing/panel_window.h"
 #include "scenario/scenario.h"
 #include "refusal.h"
 

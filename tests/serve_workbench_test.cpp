@@ -217,7 +217,7 @@ TEST(Workbench, ReloadedGaugeHasItsAreasExploredAgain) {
   fs::copy_file(built / "GaugeSound.so", dir / "GaugeSound.so");
   // First the cabin signs' code under the parking brake's name: two areas, no key events.
   fs::copy_file(built / "Caddervin.so", dir / "Gorsemere.so");
-  Workbench wb({.modules_dir = dir, .gauges = {"Gorsemere"}, .panel_program = PANEL_EXECUTABLE});
+  Workbench wb({.modules_dir = dir, .gauges = {"Gorsemere"}});
   const auto areas = [&] { return wb.layout()["gauges"]["Gorsemere"]["areas"]; };
   ASSERT_EQ(areas().size(), 2u);
   EXPECT_EQ(areas()[0]["events"], json::array());
@@ -229,7 +229,7 @@ TEST(Workbench, ReloadedGaugeHasItsAreasExploredAgain) {
   for (int i = 1; i <= 400 && !explored; ++i) {
     wb.tick(t0 + i * 250ms);
     explored = areas().size() == 1 && !areas()[0]["events"].empty();
-    if (!explored) std::this_thread::sleep_for(25ms);  // the exploring runs in a process of its own
+    if (!explored) std::this_thread::sleep_for(25ms);  // the exploring runs on a thread of its own
   }
   ASSERT_TRUE(explored) << areas().dump();
   EXPECT_EQ(areas()[0]["events"][0]["name"], "parking_brake_toggle");

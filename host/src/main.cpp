@@ -1,8 +1,8 @@
 // panel: the command line of the gauge host.
 //   panel inspect GAUGE [--modules DIR]
-//   panel run SCENARIO.json [--panel-cfg FILE [--window W]] [--out DIR] [--modules DIR]
+//   panel run SCENARIO.json [--panel-cfg FILE [--window W]…] [--out DIR] [--modules DIR]
 //   panel render GAUGE [--preset P] [--set TOKEN=VALUE …] [--frames N] [--scale S] [--night] [--areas] -o FILE.png [--modules DIR]
-//   panel render --panel-cfg FILE [--window W] [same options]
+//   panel render --panel-cfg FILE [--window W]… [same options] (-o DIR/: one picture per window)
 //   panel vars [--json]
 //   panel serve (--panel-cfg FILE [--window W] | GAUGE…) [--port P] [--host H] [--rate R] [--examples DIR]
 //
@@ -37,6 +37,7 @@
 #include "drawing/area_overlay.h"
 #include "scenario/render_steps.h"
 #include "drawing/renderer.h"
+#include "drawing/panel_window.h"
 #include "modules/windows_modules.h"
 #include "serve/serve_command.h"
 #endif
@@ -62,9 +63,20 @@ void apply_setting(host::SimVariables& sim, const std::string& setting) {
 #endif
 
 // Files a run reads, which none of its outputs may replace.
-void protect_window_inputs(host::OutputFolder& output, const std::string& panel_cfg, const host::PanelWindow* window) {
+void protect_window_inputs(host::OutputFolder& output, const std::string& panel_cfg,
+                           const std::vector<host::PanelWindow>& windows) {
   if (!panel_cfg.empty()) output.protect(panel_cfg);
-  if (window && window->background) output.protect(host::find_ignoring_case(*window->background));
+  for (const host::PanelWindow& w : windows)
+    if (w.background) output.protect(host::find_ignoring_case(*w.background));
+}
+
+// Every window of the panel configuration, or those named; none without one.
+std::vector<host::PanelWindow> panel_windows(const std::string& panel_cfg, const std::vector<std::string>& names) {
+  if (panel_cfg.empty()) {
+    if (!names.empty()) throw host::Error("--window names a window of --panel-cfg FILE");
+    return {};
+  }
+  return host::read_panel_windows(panel_cfg, names);
 }
 
 #if GAUGE_HOST_DRAWS
@@ -72,6 +84,23 @@ void protect_window_inputs(host::OutputFolder& output, const std::string& panel_
 void check_picture_output(const host::OutputFolder& output, const std::string& file) {
   output.check(file, /*confined=*/false);
   host::require_png_name(file, "-o");
+}
+
+// The pictures `panel render` writes: -o FILE.png for a gauge or one
+// window; -o DIR/ (a name ending in '/') for a panel configuration writes
+// DIR/<section>.png for each of its windows.
+std::vector<std::pair<const host::PanelWindow*, std::string>> render_outputs(
+    const std::vector<host::PanelWindow>& windows, const std::string& output) {
+  if (!output.ends_with('/')) {
+    if (windows.size() > 1)
+      throw host::Error("the panel configuration has " + std::to_string(windows.size()) +
+                        " windows: write them with -o DIR/ (one picture per window) or choose one with --window");
+    return {{windows.empty() ? nullptr : &windows.front(), output}};
+  }
+  if (windows.empty()) throw host::Error("-o DIR/ writes one picture per window of --panel-cfg FILE; name a .png file");
+  std::vector<std::pair<const host::PanelWindow*, std::string>> outputs;
+  for (const host::PanelWindow& w : windows) outputs.emplace_back(&w, output + w.section + ".png");
+  return outputs;
 }
 #endif
 
@@ -103,9 +132,10 @@ int main(int argc, char** argv) {
   std::string scenario_path;
   run_cmd->add_option("SCENARIO", scenario_path, "Scenario JSON file")->required();
   run_cmd->add_option("--modules", modules, "Directory of gauge modules");
-  std::string panel_cfg, window_name;
-  run_cmd->add_option("--panel-cfg", panel_cfg, "Panel configuration whose window's gauges are loaded and drawn");
-  run_cmd->add_option("--window", window_name, "Window of the panel configuration (section or title)");
+  std::string panel_cfg;
+  std::vector<std::string> window_names;
+  run_cmd->add_option("--panel-cfg", panel_cfg, "Panel configuration whose windows' gauges are loaded and drawn");
+  run_cmd->add_option("--window", window_names, "Only this window of the panel configuration (section or title; repeatable)");
   std::string out_dir;
   run_cmd->add_option("--out", out_dir, "Folder that render and record steps write into (default: the working folder)");
   bool no_drawing = !GAUGE_HOST_DRAWS;
@@ -118,8 +148,8 @@ int main(int argc, char** argv) {
   bool night = false;
   std::string output;
   render_cmd->add_option("GAUGE", gauge_name, "Gauge name (or --panel-cfg)");
-  render_cmd->add_option("--panel-cfg", panel_cfg, "Draw a window of a panel configuration instead");
-  render_cmd->add_option("--window", window_name, "Window of the panel configuration (section or title)");
+  render_cmd->add_option("--panel-cfg", panel_cfg, "Draw the windows of a panel configuration instead");
+  render_cmd->add_option("--window", window_names, "Only this window of the panel configuration (section or title; repeatable)");
   render_cmd->add_option("--set", settings, "TOKEN=VALUE or NAME=VALUE, a simulator variable (repeatable)");
   std::string preset_name;
   bool areas = false;
@@ -128,7 +158,7 @@ int main(int argc, char** argv) {
   render_cmd->add_option("--frames", frames, "Frames to run before drawing")->check(CLI::Range(1, 100000));
   render_cmd->add_option("--scale", scale, "Scale of the picture")->check(CLI::Range(0.05, 16.0));
   render_cmd->add_flag("--night", night, "Night lighting: only lit elements keep their brightness");
-  render_cmd->add_option("-o,--output", output, "PNG file to write")->required()->check(
+  render_cmd->add_option("-o,--output", output, "PNG file to write (DIR/: one per window)")->required()->check(
       [](const std::string& path) { return path.empty() ? std::string("-o takes a file name") : std::string(); });
   render_cmd->add_option("--modules", modules, "Directory of gauge modules");
 
@@ -168,12 +198,11 @@ int main(int argc, char** argv) {
 #endif
       if (no_drawing) host::skip_drawing_steps();
       const host::Scenario scenario = host::read_scenario_file(scenario_path);
-      std::optional<host::PanelWindow> window;
-      if (!panel_cfg.empty()) window = host::read_panel_config(panel_cfg, window_name);
+      const auto windows = panel_windows(panel_cfg, window_names);
       host::OutputFolder output(out_dir);
       output.protect(scenario_path);
-      protect_window_inputs(output, panel_cfg, window ? &*window : nullptr);
-      host::run_scenario(scenario, modules, std::cout, window ? &*window : nullptr, output);
+      protect_window_inputs(output, panel_cfg, windows);
+      host::run_scenario(scenario, modules, std::cout, windows, output);
     }
 #if GAUGE_HOST_DRAWS
     else if (serve_command.chosen()) {
@@ -181,10 +210,10 @@ int main(int argc, char** argv) {
     } else if (*render_cmd) {
       if (gauge_name.empty() == panel_cfg.empty()) throw host::Error("render takes a GAUGE or --panel-cfg FILE");
       host::OutputFolder files;
-      std::optional<host::PanelWindow> window;
-      if (!panel_cfg.empty()) window = host::read_panel_config(panel_cfg, window_name);
-      protect_window_inputs(files, panel_cfg, window ? &*window : nullptr);
-      check_picture_output(files, output);
+      const auto windows = panel_windows(panel_cfg, window_names);
+      protect_window_inputs(files, panel_cfg, windows);
+      const auto outputs = render_outputs(windows, output);
+      for (const auto& [window, file] : outputs) check_picture_output(files, file);
       host::Panel panel({.modules_dir = modules});
       if (!preset_name.empty()) host::apply_preset(panel.sim(), host::find_preset(preset_name));
       host::connect_systems(panel);
@@ -198,17 +227,16 @@ int main(int argc, char** argv) {
           for (const host::AreaLabel& l : host::draw_area_overlay(cr, g))
             if (!l.named && host::area_name(g.name(), l.area)) numbered[g.name()].insert(l.area);
         };
-      std::string picture;
-      if (window) {
-        host::load_window_gauges(panel, *window);
+      if (!windows.empty()) {
+        host::load_panel_gauges(panel, windows);
         panel.frames(frames);
-        picture = host::render_window_png(renderer, panel, *window, scale, options);
+        for (const auto& [window, file] : outputs)
+          files.write(file, host::render_window_png(renderer, panel, *window, scale, options), /*confined=*/false);
       } else {
         auto& gauge = panel.load(gauge_name);
         panel.frames(frames);
-        picture = host::render_gauge_png(renderer, gauge, scale, options);
+        files.write(output, host::render_gauge_png(renderer, gauge, scale, options), /*confined=*/false);
       }
-      files.write(output, picture, /*confined=*/false);
       for (const auto& [gauge, numbers] : numbered) {
         std::cout << gauge << " areas shown by number:\n";
         for (const int area : numbers) std::cout << "  " << area << "  " << host::area_name(gauge, area) << '\n';

@@ -1,6 +1,6 @@
 // Linux stand-ins for the Windows calls the gauges make. Libraries named to
 // LoadLibraryA are shared objects <dir>/<name>.so; every load, release and
-// sound request is counted so that the host can show it.
+// sound request is counted, per platform, so that the host can show it.
 #include "gauge/platform_standin.h"
 
 #include <dlfcn.h>
@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "gauge/platform.h"
 
@@ -22,7 +23,9 @@ struct Library {
   int load_calls = 0;
 };
 
-struct State {
+}  // namespace
+
+struct Platform {
   std::string dir = ".";
   std::set<std::string> absent;
   std::map<std::string, Library> libraries;
@@ -30,9 +33,19 @@ struct State {
   long terminate_calls = 0;
 };
 
-State& state() {
-  static State s;
-  return s;
+namespace {
+
+thread_local Platform* current = nullptr;
+
+Platform& state() {
+  static Platform fallback;
+  return current ? *current : fallback;
+}
+
+void close_libraries(Platform& p) {
+  for (auto& [name, lib] : p.libraries)
+    if (lib.handle) dlclose(lib.handle);
+  p.libraries.clear();
 }
 
 Library* find_by_handle(void* handle) {
@@ -42,6 +55,16 @@ Library* find_by_handle(void* handle) {
 }
 
 }  // namespace
+
+Platform* create_platform() { return new Platform; }
+
+void destroy_platform(Platform* platform) {
+  if (!platform) return;
+  close_libraries(*platform);
+  delete platform;
+}
+
+Platform* make_current(Platform* platform) { return std::exchange(current, platform); }
 
 void set_library_dir(const std::string& dir) { state().dir = dir; }
 
@@ -67,9 +90,7 @@ void set_sound_observer(SoundObserver observer) { state().sound_observer = std::
 long terminate_sounds_calls() { return state().terminate_calls; }
 
 void reset() {
-  for (auto& [name, lib] : state().libraries)
-    if (lib.handle) dlclose(lib.handle);
-  state().libraries.clear();
+  close_libraries(state());
   state().absent.clear();
   state().terminate_calls = 0;
 }

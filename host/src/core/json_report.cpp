@@ -181,7 +181,7 @@ json inspect_json(const GaugeModule& module, const AreaEvents* area_events) {
           {"resources", json::array()}};
 }
 
-json dump_json(Panel& panel, const std::string& label, DumpEvents events) {
+json dump_json(Panel& panel, const std::string& label, DumpEvents events, std::span<const PanelWindow> windows) {
   json gauges = json::object();
   for (const auto& g : panel.gauges()) {
     json elements = json::array();
@@ -216,7 +216,7 @@ json dump_json(Panel& panel, const std::string& label, DumpEvents events) {
       }
       elements.push_back(j);
     }
-    gauges[g->name()] = {{"elements", elements}};
+    gauges[g->name()] = {{"elements", elements}, {"windows", windows_placing(windows, g->name())}};
   }
   json named = json::object();
   for (const auto& [name, value] : panel.names().snapshot()) named[utf8_from_cp1252(name)] = value;

@@ -5,11 +5,13 @@
 #include <nlohmann/json.hpp>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "modules/gauge_module.h"
 #include "core/panel.h"
+#include "files/panel_config.h"
 
 namespace host {
 
@@ -26,7 +28,9 @@ nlohmann::ordered_json inspect_json(const GaugeModule& module, const AreaEvents*
 enum class DumpEvents { take, leave };
 
 // Takes the key events and sounds since the previous dump; with `leave`
-// they stay for the next dump and the lists come out empty.
-nlohmann::ordered_json dump_json(Panel& panel, const std::string& label, DumpEvents events = DumpEvents::take);
+// they stay for the next dump and the lists come out empty. Each gauge
+// lists the sections of the `windows` that place it.
+nlohmann::ordered_json dump_json(Panel& panel, const std::string& label, DumpEvents events = DumpEvents::take,
+                                 std::span<const PanelWindow> windows = {});
 
 }  // namespace host

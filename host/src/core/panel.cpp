@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -14,8 +15,9 @@ namespace {
 
 using namespace gauge;
 
-Panel* active_panel = nullptr;
-std::uint64_t next_load_serial = 1;
+// The panel whose gauge's code is running on this thread (see CallScope).
+thread_local Panel* calling_panel = nullptr;
+std::atomic<std::uint64_t> next_load_serial = 1;
 constexpr const char* kSoundModule = "GaugeSound";
 constexpr unsigned char kGuardByte = 0xA5;
 constexpr std::size_t kTextBufferBytes = kHostTextCapacity + kTextGuardBytes;
@@ -24,25 +26,47 @@ constexpr std::size_t kTextBufferBytes = kHostTextCapacity + kTextGuardBytes;
 constexpr char kQuery[] = "query", kInstall[] = "install", kInitialize[] = "initialize", kUpdate[] = "update",
                kGenerate[] = "generate", kPlot[] = "plot", kKill[] = "kill";
 
+// A service called with no module code running on this thread has no panel
+// to act on and does nothing.
 template <const char* Service>
 UINT32 GAUGE_CALL svc_element_list(ELEMENT_HEADER* root) {
-  active_panel->on_element_list(Service, root);
+  if (calling_panel) calling_panel->on_element_list(Service, root);
   return 1;
 }
 
 template <const char* Service>
 UINT32 GAUGE_CALL svc_element_list_word(ELEMENT_HEADER* root, UINT32) {
-  active_panel->on_element_list(Service, root);
+  if (calling_panel) calling_panel->on_element_list(Service, root);
   return 1;
 }
 UINT32 GAUGE_CALL svc_key_event(UINT32 event, UINT32 value) {
-  active_panel->on_key_event(event, value);
+  if (calling_panel) calling_panel->on_key_event(event, value);
   return 1;
 }
-void GAUGE_CALL svc_register(void* storage, UINT32, const char* name) { active_panel->on_register(storage, name); }
-void GAUGE_CALL svc_bind(MODULE_VAR* record, const char* name) { active_panel->on_bind(record, name); }
-void GAUGE_CALL svc_lookup(MODULE_VAR* record) { active_panel->on_lookup(record); }
-void GAUGE_CALL svc_unregister(const char* name) { active_panel->on_unregister(name); }
+void GAUGE_CALL svc_register(void* storage, UINT32, const char* name) {
+  if (calling_panel) calling_panel->on_register(storage, name);
+}
+void GAUGE_CALL svc_bind(MODULE_VAR* record, const char* name) {
+  if (calling_panel) calling_panel->on_bind(record, name);
+}
+void GAUGE_CALL svc_lookup(MODULE_VAR* record) {
+  if (calling_panel) calling_panel->on_lookup(record);
+}
+void GAUGE_CALL svc_unregister(const char* name) {
+  if (calling_panel) calling_panel->on_unregister(name);
+}
+
+// Makes a platform current on this thread for the scope's life.
+class PlatformScope {
+ public:
+  explicit PlatformScope(platform_standin::Platform* platform) : previous_(platform_standin::make_current(platform)) {}
+  ~PlatformScope() { platform_standin::make_current(previous_); }
+  PlatformScope(const PlatformScope&) = delete;
+  PlatformScope& operator=(const PlatformScope&) = delete;
+
+ private:
+  platform_standin::Platform* previous_;
+};
 
 // Every source slot of an element, in record order (at most three; no heap,
 // as this runs for every element of every frame).
@@ -89,20 +113,33 @@ const char* ElementState::text() const {
   return reinterpret_cast<ELEMENT_STRING*>(element)->text;
 }
 
-// Runs gauge code with `g` as the caller, restoring the previous caller.
-class CallerScope {
+// Set around every call into a module: the services and platform calls the
+// module makes reach `panel`, on behalf of its gauge `g` (null while the
+// panel sets itself up). Scopes nest and restore what was before, so one
+// thread may run several panels in turn.
+class Panel::CallScope {
  public:
-  CallerScope(LoadedGauge*& slot, LoadedGauge* g) : slot_(slot), previous_(slot) { slot_ = g; }
-  ~CallerScope() { slot_ = previous_; }
+  CallScope(Panel& panel, LoadedGauge* g)
+      : panel_(panel),
+        previous_panel_(std::exchange(calling_panel, &panel)),
+        previous_caller_(std::exchange(panel.caller_, g)),
+        platform_(panel.platform_) {}
+  ~CallScope() {
+    panel_.caller_ = previous_caller_;
+    calling_panel = previous_panel_;
+  }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
 
  private:
-  LoadedGauge*& slot_;
-  LoadedGauge* previous_;
+  Panel& panel_;
+  Panel* previous_panel_;
+  LoadedGauge* previous_caller_;
+  PlatformScope platform_;
 };
 
-Panel::Panel(PanelOptions options) : options_(std::move(options)) {
-  if (active_panel) throw Error("another panel is already running in this process");
-  active_panel = this;
+Panel::Panel(PanelOptions options)
+    : options_(std::move(options)), platform_(platform_standin::create_platform()) {
   services_.element_list_query = svc_element_list<kQuery>;
   services_.element_list_install = svc_element_list_word<kInstall>;
   services_.element_list_initialize = svc_element_list<kInitialize>;
@@ -115,7 +152,7 @@ Panel::Panel(PanelOptions options) : options_(std::move(options)) {
   services_.initialize_var_by_name = svc_bind;
   services_.lookup_var = svc_lookup;
   services_.unregister_var_by_name = svc_unregister;
-  platform_standin::reset();
+  PlatformScope scope(platform_);
   platform_standin::set_library_dir(options_.modules_dir.string());
   platform_standin::set_library_absent(kSoundModule, !options_.sound_module);
   platform_standin::set_sound_observer([this](const std::string& file, std::uint32_t) {
@@ -132,9 +169,7 @@ Panel::~Panel() {
       gauges_.pop_back();
     }
   }
-  platform_standin::set_sound_observer(nullptr);
-  platform_standin::reset();
-  active_panel = nullptr;
+  platform_standin::destroy_platform(platform_);
 }
 
 LoadedGauge* Panel::find(const std::string& name) {
@@ -172,7 +207,7 @@ LoadedGauge& Panel::load(const std::string& name) {
   gauges_.push_back(std::move(g));
 
   GAUGEHDR* h = loaded.module_->header();
-  CallerScope scope(caller_, &loaded);
+  CallScope scope(*this, &loaded);
   const bool older = loaded.generation() == Generation::older;
   if (older) h->query_routine();
   call_service(loaded, PANEL_SERVICE_PRE_INSTALL);
@@ -186,7 +221,7 @@ void Panel::unload(const std::string& name) {
   LoadedGauge* g = find(name);
   if (!g) throw Error("gauge '" + name + "' is not loaded");
   {
-    CallerScope scope(caller_, g);
+    CallScope scope(*this, g);
     call_service(*g, PANEL_SERVICE_PRE_KILL);
     if (g->generation() == Generation::older) g->module_->header()->kill_routine();
   }
@@ -194,6 +229,11 @@ void Panel::unload(const std::string& name) {
   for (ELEMENT_HEADER* e : g->module_->elements())
     if (e->element_type == kString) reinterpret_cast<ELEMENT_STRING*>(e)->text = nullptr;
   std::erase_if(gauges_, [&](const auto& p) { return p.get() == g; });
+}
+
+void Panel::run_as(LoadedGauge& g, const std::function<void()>& code) {
+  CallScope scope(*this, &g);
+  code();
 }
 
 void Panel::call_service(LoadedGauge& g, SINT32 id) {
@@ -256,7 +296,7 @@ void Panel::update_elements(LoadedGauge& g) {
 void Panel::frame() {
   for (auto& owned : gauges_) {
     LoadedGauge& g = *owned;
-    CallerScope scope(caller_, &g);
+    CallScope scope(*this, &g);
     GAUGEHDR* h = g.module_->header();
     call_service(g, PANEL_SERVICE_PRE_UPDATE);
     if (g.generation() == Generation::older) {
@@ -288,7 +328,7 @@ void Panel::click_area(const std::string& gauge_name, int area, int repeat) {
   const bool repeats = (r->mouse_flags & kMouseLeftRepeat) == kMouseLeftRepeat;
   const int calls = repeats ? std::max(1, repeat) : 1;
   PIXPOINT point{r->width / 2, r->height / 2};
-  CallerScope scope(caller_, &g);
+  CallScope scope(*this, &g);
   for (int i = 0; i < calls; ++i)
     if (r->function.callback) r->function.callback(&point, r->mouse_flags);
 }
@@ -298,7 +338,7 @@ bool Panel::click_point(const std::string& gauge_name, int x, int y) {
   for (MOUSERECT* r : g.module_->mouse_children()) {
     if (x < r->x || y < r->y || x >= r->x + r->width || y >= r->y + r->height) continue;
     PIXPOINT point{x - r->x, y - r->y};
-    CallerScope scope(caller_, &g);
+    CallScope scope(*this, &g);
     if (r->function.callback) r->function.callback(&point, r->mouse_flags);
     return true;
   }
@@ -320,6 +360,7 @@ std::vector<KeyEvent> Panel::take_key_events() { return std::exchange(key_events
 std::vector<SoundPlayed> Panel::take_sounds() { return std::exchange(sounds_, {}); }
 
 Panel::SoundModuleStatus Panel::sound_module() const {
+  PlatformScope scope(platform_);
   const int refs = platform_standin::reference_count(kSoundModule);
   return {refs > 0, refs, platform_standin::terminate_sounds_calls()};
 }

@@ -11,6 +11,12 @@
 // Loading runs: the query routine (older), pre-install, the install routine
 // (older), pre-initialize, the initialize routine (older). Unloading runs
 // pre-kill, then the kill routine (older), then releases the library.
+//
+// Panels are independent: a process may hold several, each with its own
+// variables, names, events and platform. The service table carries no
+// context, so every call into a module runs inside a scope that makes its
+// panel the calling panel of the thread; the table's entries and the
+// platform stand-in act on that one.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "gauge/platform_standin.h"
 #include "gauge/records.h"
 #include "gauge/services.h"
 #include "modules/gauge_module.h"
@@ -100,6 +107,10 @@ class Panel {
   const std::vector<std::unique_ptr<LoadedGauge>>& gauges() const { return gauges_; }
   const std::filesystem::path& modules_dir() const { return options_.modules_dir; }
 
+  // Runs `code`, which calls into the gauge's module, as the panel's own
+  // calls do: the services it reaches act on this panel (tests, tools).
+  void run_as(LoadedGauge& gauge, const std::function<void()>& code);
+
   void frame();
   void frames(int count);
   long frame_count() const { return frame_count_; }
@@ -134,7 +145,7 @@ class Panel {
   };
   SoundModuleStatus sound_module() const;
 
-  // Service-table entry points (one panel is active at a time).
+  // Service-table entry points, reached through the calling panel.
   void on_key_event(std::uint32_t event, std::uint32_t value);
   void on_register(void* storage, const char* name);
   void on_bind(gauge::MODULE_VAR* record, const char* name);
@@ -143,11 +154,13 @@ class Panel {
   void on_element_list(const char* service, gauge::ELEMENT_HEADER* root);
 
  private:
+  class CallScope;
   void update_elements(LoadedGauge& g);
   void call_service(LoadedGauge& g, gauge::SINT32 id);
   LoadedGauge* find(const std::string& name);
 
   PanelOptions options_;
+  platform_standin::Platform* platform_ = nullptr;  // its gauges' libraries and sounds
   gauge::PANEL_SERVICES services_{};
   SimVariables sim_;
   NamedVariables names_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "drawing/elements.h"
 #include "gauge/text.h"
 
 namespace host {

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "core/panel.h"
-#include "drawing/renderer.h"
+#include "drawing/image_set.h"
+#include "drawing/render_options.h"
 
 namespace host {
 

@@ -1,4 +1,6 @@
 // Panel windows of a panel configuration, drawn with the gauges' renderer.
+#include "drawing/panel_window.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include "files/error.h"
 #include "files/input_files.h"
 #include "drawing/picture_file.h"
-#include "drawing/renderer.h"
 
 namespace host {
 namespace {

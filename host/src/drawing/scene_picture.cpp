@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "drawing/scene_picture.h"
 
-#include "drawing/renderer.h"
+#include <algorithm>
 
 namespace host {
 namespace {

@@ -8,7 +8,8 @@
 
 #include <cairo.h>
 
-#include "drawing/renderer.h"
+#include "drawing/image_set.h"
+#include "drawing/render_options.h"
 
 namespace host {
 

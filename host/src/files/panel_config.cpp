@@ -168,8 +168,22 @@ class WindowReader {
 
 bool same_name(const std::string& a, const std::string& b) { return a.size() == b.size() && lower(a) == lower(b); }
 
-PanelWindow parse_panel_config(const std::string& text, const std::filesystem::path& folder,
-                               const std::string& window, const std::string& file_name) {
+const PanelWindow* find_window(std::span<const PanelWindow> windows, const std::string& name) {
+  for (const PanelWindow& w : windows)
+    if (same_name(w.section, name) || (!w.title.empty() && w.title == name)) return &w;
+  return nullptr;
+}
+
+std::vector<std::string> windows_placing(std::span<const PanelWindow> windows, const std::string& module) {
+  std::vector<std::string> sections;
+  for (const PanelWindow& w : windows)
+    if (std::any_of(w.gauges.begin(), w.gauges.end(), [&](const GaugePlacement& g) { return same_name(g.module, module); }))
+      sections.push_back(w.section);
+  return sections;
+}
+
+std::vector<PanelWindow> parse_panel_windows(const std::string& text, const std::filesystem::path& folder,
+                                             const std::vector<std::string>& windows, const std::string& file_name) {
   std::map<std::string, std::vector<Line>> sections;  // by lower-case name
   std::vector<std::string> order;                     // section names as written
   std::string current;
@@ -198,28 +212,43 @@ PanelWindow parse_panel_config(const std::string& text, const std::filesystem::p
   std::map<std::string, std::string> titles;
   for (const Line& l : sections["window titles"]) titles[l.key] = l.value;
 
-  std::string chosen;
-  for (const std::string& name : order) {
-    const std::string key = lower(name);
-    if (!is_window_section(key)) continue;
-    const std::string title = titles.count(key) ? titles[key] : "";
-    if (window.empty() || lower(window) == key || (!title.empty() && title == window)) {
-      chosen = name;
-      break;
-    }
+  // Every window in file order, or those named (by section or title).
+  std::vector<std::string> chosen;
+  for (const std::string& name : order)
+    if (is_window_section(lower(name)) && windows.empty()) chosen.push_back(name);
+  for (const std::string& wanted : windows) {
+    const auto named = std::find_if(order.begin(), order.end(), [&](const std::string& name) {
+      const std::string key = lower(name);
+      const std::string title = titles.count(key) ? titles[key] : "";
+      return is_window_section(key) && (lower(wanted) == key || (!title.empty() && title == wanted));
+    });
+    if (named == order.end()) throw Error(file_name + ": no window named '" + wanted + "'");
+    if (std::find(chosen.begin(), chosen.end(), *named) == chosen.end()) chosen.push_back(*named);
   }
-  if (chosen.empty())
-    throw Error(file_name + (window.empty() ? ": no [WindowNN] or [VCockpitNN] section"
-                                            : ": no window named '" + window + "'"));
+  if (chosen.empty()) throw Error(file_name + ": no [WindowNN] or [VCockpitNN] section");
 
-  PanelWindow w;
-  w.section = chosen;
-  w.title = titles[lower(chosen)];
-  w.virtual_cockpit = lower(chosen).starts_with("vcockpit");
-  WindowReader reader(w, file_name, folder);
-  for (const Line& l : sections[lower(chosen)]) reader.read(l);
-  reader.choose_background();
-  return w;
+  std::vector<PanelWindow> out;
+  for (const std::string& section : chosen) {
+    PanelWindow& w = out.emplace_back();
+    w.section = section;
+    w.title = titles[lower(section)];
+    w.virtual_cockpit = lower(section).starts_with("vcockpit");
+    WindowReader reader(w, file_name, folder);
+    for (const Line& l : sections[lower(section)]) reader.read(l);
+    reader.choose_background();
+  }
+  return out;
+}
+
+PanelWindow parse_panel_config(const std::string& text, const std::filesystem::path& folder,
+                               const std::string& window, const std::string& file_name) {
+  const auto names = window.empty() ? std::vector<std::string>{} : std::vector<std::string>{window};
+  return parse_panel_windows(text, folder, names, file_name).front();
+}
+
+std::vector<PanelWindow> read_panel_windows(const std::filesystem::path& file, const std::vector<std::string>& windows) {
+  const std::string text = read_input_file(file, kMaxPanelConfigBytes, "panel configuration");
+  return parse_panel_windows(text, file.parent_path(), windows, file.filename().string());
 }
 
 PanelWindow read_panel_config(const std::filesystem::path& file, const std::string& window) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,28 @@ struct PanelWindow {
   std::vector<GaugePlacement> gauges;                   // in file order
 };
 
-// Reads the window named `window` (its section name, e.g. "Window00" or
-// "VCockpit01", or its title), or the first window when empty. Throws
-// host::Error naming the file and line of anything malformed.
+// Reads every window of the file in file order, or those named in `windows`
+// (a section name, e.g. "Window00" or "VCockpit01", or a title) in the order
+// named. Throws host::Error naming the file and line of anything malformed,
+// or a window name the file lacks.
+std::vector<PanelWindow> read_panel_windows(const std::filesystem::path& file,
+                                            const std::vector<std::string>& windows = {});
+std::vector<PanelWindow> parse_panel_windows(const std::string& text, const std::filesystem::path& folder,
+                                             const std::vector<std::string>& windows = {},
+                                             const std::string& file_name = "panel.cfg");
+
+// One window: the one named `window`, or the first when empty.
 PanelWindow read_panel_config(const std::filesystem::path& file, const std::string& window = {});
 PanelWindow parse_panel_config(const std::string& text, const std::filesystem::path& folder,
                                const std::string& window = {}, const std::string& file_name = "panel.cfg");
 
 // Module and gauge names in a panel configuration match without regard to case.
 bool same_name(const std::string& a, const std::string& b);
+
+// The window named `name` (its section, without regard to case, or its
+// title), or null.
+const PanelWindow* find_window(std::span<const PanelWindow> windows, const std::string& name);
+// The sections of the windows that place the gauge `module`, in order.
+std::vector<std::string> windows_placing(std::span<const PanelWindow> windows, const std::string& module);
 
 }  // namespace host

@@ -9,6 +9,8 @@
 #include "files/error.h"
 #include "files/input_files.h"
 #include "drawing/renderer.h"
+#include "drawing/scene_picture.h"
+#include "drawing/panel_window.h"
 #include "scenario/scenario.h"
 
 namespace host {
@@ -25,23 +27,59 @@ Renderer& renderer_of(const SharedRenderer& shared) {
   return **shared;
 }
 
-// The panel window when the run has one, else every gauge side by side.
+// The window a drawing step names, or null for none named.
+const PanelWindow* named_window(std::span<const PanelWindow> windows, const std::string& name, const std::string& what) {
+  if (name.empty()) return nullptr;
+  if (windows.empty()) throw Error(what + ": names the window '" + name + "', but the run has no panel configuration");
+  if (const PanelWindow* w = find_window(windows, name)) return w;
+  std::string sections;
+  for (const PanelWindow& w : windows) sections += (sections.empty() ? "" : ", ") + w.section;
+  throw Error(what + ": the panel has no window '" + name + "' (it has " + sections + ")");
+}
+
+// `file` with the window's section before its extension: out/a.png for
+// Window01 is out/a_Window01.png.
+std::filesystem::path picture_of_window(const std::filesystem::path& file, const PanelWindow& window) {
+  return file.parent_path() / (file.stem().string() + "_" + window.section + file.extension().string());
+}
+
+// What a render step writes: the named window, the one window, or each
+// window under its own name; every loaded gauge side by side without any.
+std::vector<std::pair<const PanelWindow*, std::filesystem::path>> pictures_to_render(
+    std::span<const PanelWindow> windows, const std::string& window, const std::filesystem::path& file,
+    const std::string& what) {
+  if (const PanelWindow* w = named_window(windows, window, what)) return {{w, file}};
+  if (windows.empty()) return {{nullptr, file}};
+  if (windows.size() == 1) return {{&windows.front(), file}};
+  std::vector<std::pair<const PanelWindow*, std::filesystem::path>> pictures;
+  for (const PanelWindow& w : windows) pictures.emplace_back(&w, picture_of_window(file, w));
+  return pictures;
+}
+
 void render_to(Renderer& renderer, ScenarioContext& c, double scale, const RenderOptions& options,
-               const std::filesystem::path& file) {
-  c.output.write(file, c.window ? render_window_png(renderer, c.panel, *c.window, scale, options)
-                                : render_panel_png(renderer, c.panel, scale, options));
+               const PanelWindow* window, const std::filesystem::path& file) {
+  c.output.write(file, window ? render_window_png(renderer, c.panel, *window, scale, options)
+                              : render_panel_png(renderer, c.panel, scale, options));
 }
 
 // What a drawing step draws must be there when it runs.
-void check_drawable(const ScenarioPlan& plan, const std::string& what) {
-  if (!plan.window) {
+void check_drawable(const ScenarioPlan& plan, const PanelWindow* window, const std::string& what) {
+  if (!window) {
     if (plan.loaded.empty()) throw Error(what + ": no gauge is loaded to render");
     return;
   }
-  for (const GaugePlacement& g : plan.window->gauges)
+  for (const GaugePlacement& g : window->gauges)
     if (std::none_of(plan.loaded.begin(), plan.loaded.end(), [&](const auto& l) { return same_name(l, g.module); }))
-      throw Error(what + ": gauge " + g.module + " of the panel window is not loaded (line " +
+      throw Error(what + ": gauge " + g.module + " of the panel window " + window->section + " is not loaded (line " +
                   std::to_string(g.line) + ")");
+}
+
+// "window": a window of the run's panel configuration, by section or title.
+std::string read_window_name(const json& arg, const std::string& what) {
+  if (!arg.contains("window")) return {};
+  if (!arg["window"].is_string() || arg["window"].get<std::string>().empty())
+    throw Error(what + ": \"window\" takes a window's section or title");
+  return arg["window"].get<std::string>();
 }
 
 void require_fields(const json& arg, std::initializer_list<const char*> fields, const std::string& what) {
@@ -81,25 +119,33 @@ Step parse_render(const SharedRenderer& renderer, const json& arg, const std::st
   std::filesystem::path file;
   RenderOptions options;
   double scale = 1.0;
+  std::string window;
   if (arg.is_string()) {
     file = read_picture_name(arg, what, "file");
   } else if (arg.is_object() && arg.contains("file")) {
-    require_fields(arg, {"file", "night", "scale"}, what);
+    require_fields(arg, {"file", "night", "scale", "window"}, what);
     file = read_picture_name(arg["file"], what, "file");
     scale = read_scale(arg, what);
     options = read_options(arg, what);
+    window = read_window_name(arg, what);
   } else {
-    throw Error(what + " takes a file name or {\"file\": …, \"night\": …, \"scale\": …}");
+    throw Error(what + " takes a file name or {\"file\": …, \"night\": …, \"scale\": …, \"window\": …}");
   }
-  return Step([=](ScenarioContext& c) { render_to(renderer_of(renderer), c, scale, options, file); }, 0,
-              [=](ScenarioPlan& p) {
-                check_drawable(p, what);
-                try {
-                  p.output.check(file);
-                } catch (const Error& e) {
-                  throw Error(what + ": " + e.what());
-                }
-              });
+  return Step(
+      [=](ScenarioContext& c) {
+        for (const auto& [w, picture] : pictures_to_render(c.windows, window, file, what))
+          render_to(renderer_of(renderer), c, scale, options, w, picture);
+      },
+      0, [=](ScenarioPlan& p) {
+        for (const auto& [w, picture] : pictures_to_render(p.windows, window, file, what)) {
+          check_drawable(p, w, what);
+          try {
+            p.output.check(picture);
+          } catch (const Error& e) {
+            throw Error(what + ": " + e.what());
+          }
+        }
+      });
 }
 
 // What a record step keeps through the run.
@@ -117,7 +163,8 @@ Step parse_record(const SharedRenderer& renderer, const json& arg, const std::st
   const std::string what = where + " (record)";
   if (!arg.is_object() || !arg.contains("dir") || !arg["dir"].is_string())
     throw Error(what + " takes {\"dir\": \"frames/\", \"every\": K}");
-  require_fields(arg, {"dir", "every", "animation", "night", "scale", "frame_files"}, what);
+  require_fields(arg, {"dir", "every", "animation", "night", "scale", "frame_files", "window"}, what);
+  const std::string window_name = read_window_name(arg, what);
   int every = 1;
   if (arg.contains("every")) {
     const auto& e = arg["every"];
@@ -146,7 +193,16 @@ Step parse_record(const SharedRenderer& renderer, const json& arg, const std::st
     std::snprintf(name, sizeof name, "frame_%05zu.png", n);
     return dir / name;
   };
+  // One window is recorded: the one named, or the run's only one.
+  const auto recorded_window = [=](std::span<const PanelWindow> windows) -> const PanelWindow* {
+    if (const PanelWindow* w = named_window(windows, window_name, what)) return w;
+    if (windows.size() > 1)
+      throw Error(what + ": the panel has " + std::to_string(windows.size()) +
+                  " windows; name the one to record with \"window\"");
+    return windows.empty() ? nullptr : &windows.front();
+  };
   const auto run = [=](ScenarioContext& c) {
+    const PanelWindow* window = recorded_window(c.windows);
     auto recording = std::make_shared<Recording>();
     const long start = c.panel.frame_count();
     c.panel.add_frame_observer([=, &c](long frame) {
@@ -155,15 +211,15 @@ Step parse_record(const SharedRenderer& renderer, const json& arg, const std::st
         Renderer& r = renderer_of(renderer);
         if (!recording->picture) {
           recording->picture = std::make_unique<ScenePicture>(r);
-          recording->draw = [&r, &c, scale, options](cairo_t* cr) {
+          recording->draw = [&r, &c, window, scale, options](cairo_t* cr) {
             cairo_scale(cr, scale, scale);
-            if (c.window)
-              draw_window(cr, r, c.panel, *c.window, options);
+            if (window)
+              draw_window(cr, r, c.panel, *window, options);
             else
               draw_panel_strip(cr, r, c.panel, options);
           };
         }
-        const auto [w, h] = c.window ? window_size(r, c.panel, *c.window) : panel_strip_size(r, c.panel);
+        const auto [w, h] = window ? window_size(r, c.panel, *window) : panel_strip_size(r, c.panel);
         check_picture_size(w * scale, h * scale, "the recording");
         const int width = static_cast<int>(std::ceil(w * scale)), height = static_cast<int>(std::ceil(h * scale));
         cairo_surface_t* picture = recording->picture->update(c.panel, width, height, options, recording->draw);
@@ -188,14 +244,15 @@ Step parse_record(const SharedRenderer& renderer, const json& arg, const std::st
     });
   };
   return Step(run, 0, [=](ScenarioPlan& p) {
-    check_drawable(p, what);
+    const PanelWindow* window = recorded_window(p.windows);
+    check_drawable(p, window, what);
     try {
       p.output.check(frame_name(0));
       p.output.check(animation);
     } catch (const Error& e) {
       throw Error(what + ": " + e.what());
     }
-    if (!p.window) p.recording = where;
+    if (!window) p.recording = where;
   });
 }
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <ostream>
 
+#include "core/area_names.h"
 #include "files/code_page.h"
 #include "files/error.h"
 #include "files/input_files.h"
@@ -96,6 +97,14 @@ void require_no_side_by_side_recording(const ScenarioPlan& plan, const std::stri
                 " records side by side; record a panel window (--panel-cfg), or load and unload before recording");
 }
 
+// The number (from 1) of the gauge's area called `name`.
+int area_named(const std::string& gauge, const std::string& name, const std::string& where) {
+  const auto names = area_names(gauge);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] && name == names[i]) return static_cast<int>(i) + 1;
+  throw Error(where + ": " + gauge + " has no area named '" + name + "'");
+}
+
 Step parse_click(const json& arg, const std::string& where) {
   const std::string what = where + " (click)";
   require_object(what, arg);
@@ -106,11 +115,15 @@ Step parse_click(const json& arg, const std::string& where) {
   const std::string gauge = parse_name(what + " gauge", arg["gauge"]);
   if (arg.contains("area")) {
     if (arg.contains("x") || arg.contains("y")) throw Error(what + " takes an area or a point, not both");
-    const int area = parse_count(what + " area", arg["area"], 1);
+    // An area by its number, or by its name (as `panel inspect` and the
+    // workbench show it), found when the step is checked and when it runs.
+    const std::string name = arg["area"].is_string() ? arg["area"].get<std::string>() : std::string();
+    const int number = name.empty() ? parse_count(what + " area", arg["area"], 1) : 0;
     const int repeat = arg.contains("repeat") ? parse_count(what + " repeat", arg["repeat"], 1) : 1;
-    return Step([=](ScenarioContext& c) { c.panel.click_area(gauge, area, repeat); }, 0,
-                [=](ScenarioPlan& p) {
+    return Step([=](ScenarioContext& c) { c.panel.click_area(gauge, number ? number : area_named(gauge, name, where), repeat); },
+                0, [=](ScenarioPlan& p) {
                   require_loaded(p, where, gauge);
+                  const int area = number ? number : area_named(gauge, name, where);
                   const auto areas = p.mouse_areas(gauge);
                   if (areas && static_cast<std::size_t>(area) > *areas)
                     throw Error(where + ": " + gauge + " has " + std::to_string(*areas) +
@@ -155,7 +168,9 @@ Step parse_unload(const json& arg, const std::string& where) {
 Step parse_dump(const json& arg, const std::string& where) {
   if (!arg.is_string()) throw Error(where + " (dump) takes a label, not " + describe(arg));
   const std::string label = arg.get<std::string>();
-  return [label](ScenarioContext& c) { c.out << dump_json(c.panel, label).dump() << '\n' << std::flush; };
+  return [label](ScenarioContext& c) {
+    c.out << dump_json(c.panel, label, DumpEvents::take, c.windows).dump() << '\n' << std::flush;
+  };
 }
 
 // A flight profile: tokens follow keyframes over N frames. Frame k (1..N)
@@ -321,13 +336,14 @@ void load_window_gauges(Panel& panel, const PanelWindow& window) {
   }
 }
 
-namespace {
+void load_panel_gauges(Panel& panel, std::span<const PanelWindow> windows) {
+  for (const PanelWindow& w : windows) load_window_gauges(panel, w);
+}
 
-// Follows the steps on a model of the panel before any of them runs.
-void check_plan(const Scenario& scenario, Panel& panel, const std::filesystem::path& modules_dir,
-                const PanelWindow* window, const OutputFolder& output) {
+void check_scenario_plan(const Scenario& scenario, Panel& panel, std::span<const PanelWindow> windows,
+                         const OutputFolder& output) {
   std::map<std::string, std::optional<std::size_t>> probed;
-  ScenarioPlan plan{.window = window, .output = output};
+  ScenarioPlan plan{.windows = windows, .output = output};
   for (const auto& g : panel.gauges()) plan.loaded.push_back(g->name());
   plan.mouse_areas = [&](const std::string& gauge) -> std::optional<std::size_t> {
     if (panel.is_loaded(gauge)) return panel.gauge(gauge).module().mouse_children().size();
@@ -335,7 +351,7 @@ void check_plan(const Scenario& scenario, Panel& panel, const std::filesystem::p
     auto [it, fresh] = probed.try_emplace(gauge);
     if (fresh) {
       try {
-        it->second = GaugeModule(modules_dir, gauge).mouse_children().size();
+        it->second = GaugeModule(panel.modules_dir(), gauge).mouse_children().size();
       } catch (const Error&) {
       }
     }
@@ -345,30 +361,42 @@ void check_plan(const Scenario& scenario, Panel& panel, const std::filesystem::p
     if (step.check) step.check(plan);
 }
 
-}  // namespace
-
-void run_scenario(const Scenario& scenario, const std::filesystem::path& modules_dir, std::ostream& out,
-                  const PanelWindow* window, const OutputFolder& output) {
-  Panel panel({.modules_dir = modules_dir, .sound_module = scenario.sound_module});
+void start_scenario(Panel& panel, const Scenario& scenario, std::span<const PanelWindow> windows) {
   if (!scenario.preset.empty()) apply_preset(panel.sim(), find_preset(scenario.preset));
   if (scenario.systems) connect_systems(panel);
   for (const auto& [name, value] : scenario.outside) panel.add_outside_name(name, value);
-  if (window) load_window_gauges(panel, *window);
+  load_panel_gauges(panel, windows);
   for (const std::string& g : scenario.panel)
     if (!panel.is_loaded(g)) panel.load(g);
-  check_plan(scenario, panel, modules_dir, window, output);
-  ScenarioContext context{panel, out, window, output, {}};
-  ProgressBar progress(scenario.total_frames());
-  panel.add_frame_observer([&progress](long) { progress.advance(); });
+}
+
+void run_scenario_steps(const Scenario& scenario, ScenarioContext& context,
+                        const std::function<void(std::size_t)>& on_step) {
   std::size_t n = 0;
   for (const Step& step : scenario.steps) {
     ++n;
+    if (on_step) on_step(n);
     try {
       step.run(context);
     } catch (const Error& e) {
-      progress.finish();
       throw Error("step " + std::to_string(n) + ": " + e.what());
     }
+  }
+}
+
+void run_scenario(const Scenario& scenario, const std::filesystem::path& modules_dir, std::ostream& out,
+                  std::span<const PanelWindow> windows, const OutputFolder& output) {
+  Panel panel({.modules_dir = modules_dir, .sound_module = scenario.sound_module});
+  start_scenario(panel, scenario, windows);
+  check_scenario_plan(scenario, panel, windows, output);
+  ScenarioContext context{panel, out, windows, output, {}};
+  ProgressBar progress(scenario.total_frames());
+  panel.add_frame_observer([&progress](long) { progress.advance(); });
+  try {
+    run_scenario_steps(scenario, context);
+  } catch (const Error&) {
+    progress.finish();
+    throw;
   }
   progress.finish();
   for (const auto& finish : context.at_end) finish();

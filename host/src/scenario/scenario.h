@@ -12,6 +12,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -27,7 +28,7 @@ namespace host {
 struct ScenarioContext {
   Panel& panel;
   std::ostream& out;
-  const PanelWindow* window = nullptr;  // the panel configuration's window, when one is used
+  std::span<const PanelWindow> windows;  // the panel configuration's windows, when one is used
   OutputFolder output = OutputFolder();  // where drawing steps write
   std::vector<std::function<void()>> at_end;  // run once all steps have run (finishing files)
 };
@@ -37,7 +38,7 @@ struct ScenarioContext {
 // gauge does not have, an output that cannot be written) stops the run
 // before any file is written.
 struct ScenarioPlan {
-  const PanelWindow* window = nullptr;
+  std::span<const PanelWindow> windows;
   const OutputFolder& output;
   std::vector<std::string> loaded;  // gauges loaded at this point of the run, in panel order
   // Child mouse areas of a gauge; nullopt when its module cannot be read
@@ -85,14 +86,31 @@ struct Scenario {
 Scenario parse_scenario(const nlohmann::json& document);
 Scenario read_scenario_file(const std::string& path);
 
-// Runs the scenario. With a panel window, its gauges are loaded first (in
-// file order) and drawing steps draw the window. Drawing steps write below
-// `output`.
+// Runs the scenario on a panel of its own. With panel windows, their gauges
+// are loaded first (in file order) and drawing steps draw the windows.
+// Drawing steps write below `output`.
 void run_scenario(const Scenario& scenario, const std::filesystem::path& modules_dir, std::ostream& out,
-                  const PanelWindow* window = nullptr, const OutputFolder& output = OutputFolder());
+                  std::span<const PanelWindow> windows = {}, const OutputFolder& output = OutputFolder());
+
+// The parts of a run, for a host that runs scenarios on panels it keeps
+// (the workbench). A fresh panel (made with the scenario's sound_module)
+// set up as a run starts: the preset, the systems stand-in, its outside
+// names, the windows' gauges, then its own panel list.
+void start_scenario(Panel& panel, const Scenario& scenario, std::span<const PanelWindow> windows);
+// Follows the steps on a model of the panel before any of them runs;
+// throws host::Error naming the step that cannot run.
+void check_scenario_plan(const Scenario& scenario, Panel& panel, std::span<const PanelWindow> windows,
+                         const OutputFolder& output);
+// Runs the steps in order, telling `on_step` each step's number (from 1)
+// before it runs; throws host::Error naming the step that failed.
+void run_scenario_steps(const Scenario& scenario, ScenarioContext& context,
+                        const std::function<void(std::size_t)>& on_step = {});
 
 // Loads the window's gauges (each module once, in file order) and checks
 // that each line names the gauge its module holds.
 void load_window_gauges(Panel& panel, const PanelWindow& window);
+// The same for every window: a gauge placed in several windows is loaded
+// once and drawn in each.
+void load_panel_gauges(Panel& panel, std::span<const PanelWindow> windows);
 
 }  // namespace host

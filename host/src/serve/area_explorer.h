@@ -1,14 +1,12 @@
 // Finds again which key events each area of a reloaded gauge sends. Finding
-// them clicks the gauge in fresh loads, which needs a panel of its own, and
-// a process holds one panel: so `panel inspect` does it in a child process
-// while the workbench keeps running.
+// them clicks the gauge in fresh loads of panels of their own; they run on
+// a thread beside the served panel (each panel keeps to itself), so the
+// workbench keeps serving meanwhile.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,15 +18,13 @@ using AreaEventSets = std::vector<std::set<std::uint32_t>>;
 
 class AreaExplorer {
  public:
-  // `panel_program`: the panel program to run; empty turns exploring off.
-  explicit AreaExplorer(std::filesystem::path panel_program) : program_(std::move(panel_program)) {}
-  ~AreaExplorer();
+  AreaExplorer() = default;
+  ~AreaExplorer();  // waits for the explorings still running
   AreaExplorer(const AreaExplorer&) = delete;
   AreaExplorer& operator=(const AreaExplorer&) = delete;
 
-  bool enabled() const { return !program_.empty(); }
-  // Starts exploring `gauge` as found in `modules_dir`, dropping an earlier
-  // exploring of it. Throws host::Error when the program cannot start.
+  // Starts exploring `gauge` as found in `modules_dir`; an earlier exploring
+  // of it still running is superseded (its result is dropped).
   void start(const std::filesystem::path& modules_dir, const std::string& gauge);
 
   struct Result {
@@ -40,17 +36,12 @@ class AreaExplorer {
 
  private:
   struct Job {
-    pid_t pid = -1;
-    int output = -1;  // read end of the child's standard output
-    std::string text;
+    std::string gauge;
+    unsigned long number = 0;  // the latest job of a gauge counts
+    std::future<std::optional<AreaEventSets>> events;
   };
-  static void end(Job& job);
-
-  std::filesystem::path program_;
-  std::map<std::string, Job> jobs_;
+  std::vector<Job> jobs_;
+  unsigned long started_ = 0;
 };
-
-// The events of each child area in the report of `panel inspect`.
-std::optional<AreaEventSets> area_events_of_report(const std::string& report);
 
 }  // namespace host::serve

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/error.h"
+#include "drawing/panel_window.h"
 
 namespace host::serve {
 namespace {

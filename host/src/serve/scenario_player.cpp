@@ -15,11 +15,11 @@ ScenarioPlayer::ScenarioPlayer(Panel& panel) : panel_(panel) {
 
 ScenarioPlayer::~ScenarioPlayer() { stop(); }
 
-void ScenarioPlayer::start(std::string name, Scenario scenario, const PanelWindow* window) {
+void ScenarioPlayer::start(std::string name, Scenario scenario, std::span<const PanelWindow> windows) {
   stop();
   name_ = std::move(name);
   scenario_ = std::move(scenario);
-  window_ = window;
+  windows_ = windows;
   out_.str({});
   frames_done_ = 0;
   step_ = 0;
@@ -68,7 +68,7 @@ void ScenarioPlayer::run() {
     std::unique_lock lock(mutex_);
     turn_changed_.wait(lock, [this] { return player_turn_; });
   }
-  ScenarioContext context{panel_, out_, window_, OutputFolder()};
+  ScenarioContext context{panel_, out_, windows_, OutputFolder()};
   std::string error;
   try {
     if (!cancelled_) {

@@ -23,7 +23,7 @@ class ScenarioPlayer {
   ScenarioPlayer& operator=(const ScenarioPlayer&) = delete;
 
   // Starts `scenario` (stopping any other); nothing runs until advance().
-  void start(std::string name, Scenario scenario, const PanelWindow* window);
+  void start(std::string name, Scenario scenario, std::span<const PanelWindow> windows);
   // Runs the scenario up to and including its next frame, or to its end.
   void advance();
   void stop();
@@ -48,7 +48,7 @@ class ScenarioPlayer {
   Panel& panel_;
   Scenario scenario_;
   std::string name_;
-  const PanelWindow* window_ = nullptr;
+  std::span<const PanelWindow> windows_;
   std::ostringstream out_;
   std::thread thread_;
   mutable std::mutex mutex_;

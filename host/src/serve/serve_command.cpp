@@ -21,13 +21,6 @@ std::optional<std::filesystem::path> examples_folder(const std::string& given, c
   return std::nullopt;
 }
 
-// Runs again to explore reloaded gauges; without it their areas keep the
-// events found at the start.
-std::filesystem::path this_program() {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec);
-}
-
 }  // namespace
 
 ServeCommand::ServeCommand(CLI::App& app, std::string& modules) : modules_(modules) {
@@ -50,8 +43,7 @@ void ServeCommand::run() {
                            .window = window_,
                            .gauges = gauges_,
                            .examples_dir = examples_folder(examples_, panel_cfg_),
-                           .rate = rate_,
-                           .panel_program = this_program()};
+                           .rate = rate_};
   Workbench workbench(options);
   serve(workbench, {.host = host_, .port = static_cast<unsigned short>(port_), .allowed_hosts = allowed_hosts_},
         [](const std::string& url) { std::cout << url << std::endl; });

@@ -13,6 +13,7 @@
 #include "scenario/scenario.h"
 #include "core/systems.h"
 #include "serve/catalogue_view.h"
+#include "drawing/panel_window.h"
 
 namespace host::serve {
 namespace {
@@ -141,7 +142,6 @@ Workbench::Workbench(const WorkbenchOptions& options)
       rate_(options.rate),
       copies_(options.modules_dir),
       area_events_(explore_events(options, copies_.dir())),
-      explorer_(options.panel_program),
       panel_({.modules_dir = copies_.dir()}),
       watcher_(options.modules_dir),
       player_(panel_) {
@@ -483,7 +483,8 @@ json Workbench::play_scenario(const json& request) {
   drain_events();
   panel_.take_key_events();
   panel_.take_sounds();
-  player_.start(name, std::move(scenario), options_.panel_cfg ? &window_ : nullptr);
+  player_.start(name, std::move(scenario),
+                options_.panel_cfg ? std::span<const PanelWindow>(&window_, 1) : std::span<const PanelWindow>());
   scenario_running_ = true;
   playing_ = true;
   status_changed_ = true;

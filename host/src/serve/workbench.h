@@ -40,9 +40,6 @@ struct WorkbenchOptions {
   std::vector<std::string> gauges;  // without a panel configuration
   std::optional<std::filesystem::path> examples_dir;  // scenarios offered by name
   double rate = 18;                 // frames per second
-  // The panel program, run to find a reloaded gauge's area events again;
-  // empty keeps the events found at the start.
-  std::filesystem::path panel_program;
 };
 
 // How long a press holds an area without being renewed.
@@ -102,8 +99,7 @@ class Workbench {
   WorkbenchOptions options_;
   double rate_;
   ModuleCopies copies_;  // before the panel: it loads from them
-  // The events each area can send, found by clicking before the panel starts
-  // (finding them runs panels of its own).
+  // The events each area can send, found by clicking in panels of their own.
   std::map<std::string, AreaEventSets> area_events_;
   AreaExplorer explorer_;
   // Events and sounds as they happen, until drain_events() logs them; they

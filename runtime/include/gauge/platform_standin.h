@@ -1,5 +1,11 @@
 // Host-side view of the platform stand-in: where libraries are found, which
 // may be loaded, and what the gauges asked of the platform.
+//
+// Each panel of a host keeps a platform of its own: its library folder, the
+// libraries its gauges hold and the sounds they play. The Windows calls a
+// gauge makes act on the platform current on the calling thread, which the
+// host sets around every call into a module; the functions below act on it
+// too. Without one made current, a default platform serves.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +13,14 @@
 #include <string>
 
 namespace platform_standin {
+
+struct Platform;
+Platform* create_platform();
+// Closes every library the platform still holds.
+void destroy_platform(Platform* platform);
+// Makes `platform` current on this thread (nullptr: the default one) and
+// returns the one current before.
+Platform* make_current(Platform* platform);
 
 // Libraries named to LoadLibraryA are looked up as <dir>/<name>.so.
 void set_library_dir(const std::string& dir);

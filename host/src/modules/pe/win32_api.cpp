@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "gauge/platform_standin.h"
 #include "modules/pe/pe_image.h"
@@ -402,6 +403,16 @@ void release_tls_slot(int index) {
 namespace platform_standin {
 
 using host::pe::sound;
+
+// The Windows-module host keeps one built-in sound module for the process
+// (it runs one panel): every panel shares its counts.
+struct Platform {};
+Platform* create_platform() { return new Platform; }
+void destroy_platform(Platform* platform) { delete platform; }
+Platform* make_current(Platform* platform) {
+  static thread_local Platform* current = nullptr;
+  return std::exchange(current, platform);
+}
 
 void set_library_dir(const std::string&) {}  // the sound module is built in
 void set_library_absent(const std::string& name, bool absent) {

@@ -42,8 +42,8 @@ host::Step measuring_step(std::shared_ptr<Totals> totals) {
     auto renderer = std::make_shared<host::Renderer>();
     auto scene = std::make_shared<host::ScenePicture>(*renderer);
     c.panel.add_frame_observer([totals, renderer, scene, &c](long frame) {
-      const auto [w, h] = host::window_size(*renderer, c.panel, *c.window);
-      const host::ScenePicture::Draw draw = [&](cairo_t* cr) { host::draw_window(cr, *renderer, c.panel, *c.window); };
+      const auto [w, h] = host::window_size(*renderer, c.panel, c.windows.front());
+      const host::ScenePicture::Draw draw = [&](cairo_t* cr) { host::draw_window(cr, *renderer, c.panel, c.windows.front()); };
       auto start = Clock::now();
       benchmark::DoNotOptimize(scene->update(c.panel, w, h, {}, draw));
       totals->kept_us += micros(Clock::now() - start);
@@ -55,7 +55,7 @@ host::Step measuring_step(std::shared_ptr<Totals> totals) {
       // The same renderer, so the redraw finds the bitmaps as warm in the
       // caches as every frame's drawing would; its pictures are left stale,
       // and the next frame draws them again from their layers.
-      host::draw_window(cr, *renderer, c.panel, *c.window, {.keep_pictures = false});
+      host::draw_window(cr, *renderer, c.panel, c.windows.front(), {.keep_pictures = false});
       cairo_surface_flush(full);
       totals->full_us += micros(Clock::now() - start);
       ++totals->full_frames;

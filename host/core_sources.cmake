@@ -11,10 +11,12 @@ set(GAUGE_HOST_CORE_SOURCES
   modules/bitmap.cpp
   modules/gauge_module.cpp
   modules/module_memory.cpp
+  core/air_data.cpp
   core/area_events.cpp
   core/area_names.cpp
   core/catalogue.cpp
   core/catalogue_report.cpp
+  core/follower.cpp
   core/json_report.cpp
   core/named_variables.cpp
   core/panel.cpp

@@ -122,12 +122,13 @@ TEST_F(AutopilotDisplay, ReadoutsFormatTheNarrowedValue) {
       {false, false, kAltitude, 109, 16777217, "16777216"},  // single precision
       {false, false, kVerticalSpeed, 120, 1500, "15"},
       {false, false, kVerticalSpeed, 120, 0, "00"},
-      {false, false, kVerticalSpeed, 120, -700, "-7"},
-      {false, false, kVerticalSpeed, 120, -100, "-1"},
+      {false, false, kVerticalSpeed, 120, -700, "07"},  // the sign stands before it
+      {false, false, kVerticalSpeed, 120, -100, "01"},
+      {false, false, kVerticalSpeed, 120, -40, "00"},
       {false, false, kVerticalSpeed, 120, 100, "01"},
       {false, false, kVerticalSpeed, 120, 9900, "99"},
       {false, false, kVerticalSpeed, 120, 10000, "100"},
-      {false, false, kVerticalSpeed, 120, -6000, "-60"},
+      {false, false, kVerticalSpeed, 120, -6000, "60"},
       {false, false, kVerticalSpeed, 120, 149.999999, "02"},  // narrowed to 150 before dividing
   };
   bool mach = false, course = false;
@@ -224,18 +225,23 @@ TEST_F(AutopilotDisplay, DotsNeedTheirVariablesAtExactlyOne) {
   }
 }
 
-TEST_F(AutopilotDisplay, PlusSignOnlyForAClimb) {
+// The sign stands in one place before the figure, up or down, and not
+// before a figure of 00 (the figure rounds half to even).
+TEST_F(AutopilotDisplay, SignStandsBeforeTheFigureEitherWay) {
   struct Case {
     double vs;
-    bool plus;
+    char sign;  // 0: none shown
   };
-  const Case cases[] = {{1500, true}, {100, true}, {0.001, true}, {0, false}, {-0.0, false}, {-700, false},
-                        {std::numeric_limits<double>::quiet_NaN(), false}};
+  const Case cases[] = {{1500, '+'}, {100, '+'}, {51, '+'}, {50, 0},     {0.001, 0},   {0, 0},
+                        {-0.0, 0},   {-40, 0},   {-50, 0},  {-51, '-'}, {-700, '-'}, {-6000, '-'},
+                        {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const Case& c : cases) {
     set(120, c.vs);
     panel.frame();
-    EXPECT_EQ(at(kPlus).hidden(), !c.plus) << c.vs;
+    EXPECT_EQ(at(kPlus).hidden(), c.sign == 0) << c.vs;
+    if (c.sign) EXPECT_EQ(at(kPlus).text()[0], c.sign) << c.vs;
     EXPECT_FALSE(at(kVerticalSpeed).hidden());
+    EXPECT_NE(at(kVerticalSpeed).text()[0], '-') << c.vs;
   }
 }
 
@@ -271,9 +277,10 @@ TEST_F(AutopilotDisplay, ModuleVariablesAreReadFromTheCurrentFrame) {
   set(120, -800);
   set(115, 0);
   panel.frame();
-  EXPECT_TRUE(at(kPlus).hidden());
+  EXPECT_FALSE(at(kPlus).hidden());
+  EXPECT_EQ(at(kPlus).text()[0], '-');
   EXPECT_TRUE(at(kSpeedDot).hidden());
-  EXPECT_STREQ(at(kVerticalSpeed).text(), "-8");
+  EXPECT_STREQ(at(kVerticalSpeed).text(), "08");
 }
 
 }  // namespace

@@ -269,8 +269,8 @@ TEST_F(ModuleBitmapsTest, StandbyAttitudeCarriesItsBitmapsAndNoSecondIconImages)
   host::ModuleBitmaps m = load("Orlenbay");
   ASSERT_TRUE(m.has_table);
   EXPECT_TRUE(m.errors.empty()) << m.errors.front();
-  EXPECT_EQ(ids(m), (std::set<std::uint32_t>{0x100, 0x101, 0x1200, 0x1201, 0x1400, 0x1500, 0x1501, 0x1600, 0x1700,
-                                              0x1800, 0x1801, 0x2000, 0x2200, 0x2201}));
+  EXPECT_EQ(ids(m), (std::set<std::uint32_t>{0x101, 0x1200, 0x1201, 0x1400, 0x1500, 0x1501, 0x1600, 0x1700, 0x1800,
+                                              0x1801, 0x1900, 0x1901, 0x2000, 0x2200, 0x2201}));
   for (std::uint32_t declared_only : {0x1601u, 0x1701u, 0x2001u}) EXPECT_EQ(m.find(declared_only), nullptr);
 
   const host::Bitmap* face = m.find(0x101);

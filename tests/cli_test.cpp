@@ -58,8 +58,8 @@ TEST(Inspect, DescribesTheStandbyIndicatorsRecords) {
   ASSERT_EQ(j["elements"].size(), 10u);
   const json& ladder = j["elements"][1];
   EXPECT_EQ(ladder["kind"], "sprite");
-  EXPECT_EQ(ladder["resource"], 0x100);
-  EXPECT_EQ(ladder["offset"], json::parse("[126,126]"));
+  EXPECT_EQ(ladder["resource"], 0x1900);
+  EXPECT_EQ(ladder["offset"], json::parse("[126,226]"));  // its texture reaches 100 px above the gauge
   EXPECT_EQ(ladder["sources"], json::parse("[0,78,80]"));
   EXPECT_DOUBLE_EQ(ladder["scale_y"].get<double>(), 1.35555555555556);
   EXPECT_EQ(ladder["scale_0"], -1.0);
@@ -76,9 +76,9 @@ TEST(Inspect, DescribesTheStandbyIndicatorsRecords) {
   EXPECT_EQ(mouse[2]["cursor"], 5);
   EXPECT_EQ(mouse[2]["flags"], 0x20000000);
   EXPECT_EQ(mouse[4]["kind"], "end");
-  // Fourteen bitmaps: the icons 0x1600, 0x1700 and 0x2000 declare a second image that does not exist.
+  // Fifteen bitmaps: the icons 0x1600, 0x1700 and 0x2000 declare a second image that does not exist.
   const json& resources = j["resources"];
-  EXPECT_EQ(resources.size(), 14u);
+  EXPECT_EQ(resources.size(), 15u);
   bool face = false;
   for (const json& r : resources) {
     EXPECT_EQ(r["bits"], 8);

@@ -176,12 +176,13 @@ TEST_F(EngineDisplay, FuelOnBoardInKilograms) {
   }
 }
 
-TEST_F(EngineDisplay, FlapIconSelectsItsImageByExactPosition) {
+TEST_F(EngineDisplay, FlapIconShowsTheNearerDetent) {
   struct Case {
     double position, image;
   };
   for (const Case& c : {Case{0, 0}, Case{4096, 1}, Case{8192, 2}, Case{12288, 3}, Case{16384, 4},
-                        Case{6000, 6000}, Case{4096.5, 4096.5}, Case{3, 3}}) {
+                        Case{6000, 1}, Case{6144, 2}, Case{4096.5, 1}, Case{3, 0}, Case{14335, 3},
+                        Case{20000, 4}, Case{-4096, 0}, Case{std::nan(""), 0}}) {
     panel.sim().set_number(328, c.position);
     panel.frame();
     EXPECT_EQ(g.element(kFlaps).value, c.image) << c.position;

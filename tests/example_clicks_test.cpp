@@ -41,6 +41,10 @@ const Shown kShown[] = {
     {"autopilot_course.json", 1, "Marrowick", 23, "text", "096"},   // three steps right
     {"autopilot_mach.json", 1, "Marrowick", 18, "text", "0.78"},
     {"autopilot_mach.json", 2, "Marrowick", 18, "text", "0.80"},    // two steps up
+    {"autopilot_mach.json", 3, "Marrowick", 18, "text", "0.78"},    // the push: the airspeed's Mach number
+    {"autopilot_follow.json", 0, "Halvenor", 2, "x", 90.0},          // heading 090
+    {"autopilot_follow.json", 2, "Halvenor", 2, "x", 120.0},         // on the selected heading
+    {"autopilot_follow.json", 4, "Halvenor", 5, "y", 34000.0},       // level at the selected altitude
     {"secondary_nav_vor_intercept.json", 0, "Quennaby", 6, "value", 370.0},  // selected heading 070, heading 060
     {"secondary_nav_vor_intercept.json", 1, "Quennaby", 6, "value", 390.0},  // twenty steps right: 090
     {"secondary_nav_vor_intercept.json", 2, "Quennaby", 8, "text", " 88"},   // course two steps left

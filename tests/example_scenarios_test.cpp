@@ -228,8 +228,10 @@ TEST_F(ExampleScenario, IlsApproachCapturesLocalizerAndGlideSlopeThenLand) {
   EXPECT_FALSE(element(selected, "Kestrovel", kNdGlideSlopeScale)["hidden"].get<bool>());
   EXPECT_FALSE(element(selected, "Kestrovel", kNdGlideSlopePointer)["hidden"].get<bool>());
 
+  EXPECT_TRUE(shown(selected, "Halvenor", "HDG")) << "intercepting on heading";
   const json& localizer = dump("APR pushed");
   EXPECT_TRUE(shown(localizer, "Halvenor", "LOC"));
+  EXPECT_FALSE(shown(localizer, "Halvenor", "HDG")) << "the captured localizer replaced heading mode";
   EXPECT_TRUE(shown(localizer, "Halvenor", "G/S*"));
   EXPECT_FALSE(shown(localizer, "Halvenor", "G/S"));
 

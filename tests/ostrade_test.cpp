@@ -45,7 +45,7 @@ class Ostrade : public ::testing::Test {
 
 struct N1Case {
   double n1;
-  double pointer;       // ratio and N1 pointers
+  double pointer;       // N1 pointer
   const char* ratio;    // ratio readout
   const char* readout;  // N1 readout
 };
@@ -66,7 +66,9 @@ TEST_F(Ostrade, RatioAndN1FollowN1WithinTheirLimitsOnBothEngines) {
       SCOPED_TRACE("token " + std::to_string(eng.token) + " N1 " + std::to_string(c.n1));
       set(eng.token, c.n1);
       panel_.frame();
-      EXPECT_EQ(value(eng.ratio_pointer), c.pointer);
+      // The ratio pointer stands where the readout's ratio lies on its dial
+      // (0 at the 1.000 mark, 100 at 1.850).
+      EXPECT_NEAR(value(eng.ratio_pointer), (std::stod(c.ratio) - 1.0) / 0.85 * 100, 0.1);
       EXPECT_EQ(value(eng.n1_pointer), c.pointer);
       EXPECT_EQ(text(eng.ratio_readout), c.ratio);
       if (c.n1 != 20) {
@@ -192,7 +194,8 @@ TEST_F(Ostrade, FlapPositionSelectsItsImage) {
     double position, image;
   };
   for (const Case& c : {Case{0, 0}, Case{4096, 1}, Case{8192, 2}, Case{12288, 3}, Case{16384, 4},
-                        Case{6000, 6000}, Case{4096.5, 4096.5}}) {
+                        Case{6000, 1}, Case{6144, 2}, Case{4096.5, 1}, Case{3, 0}, Case{20000, 4},
+                        Case{-4096, 0}}) {
     set(328, c.position);
     panel_.frame();
     EXPECT_EQ(value(kFlaps), c.image) << c.position;

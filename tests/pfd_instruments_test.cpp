@@ -156,14 +156,14 @@ TEST_P(Instruments, AltitudeDrumReadoutAndTapes) {
     double altitude, drum;
     const char* readout;
   };
-  for (const Case& c : {Case{12345, 45, "12345"}, Case{9450, 50, "09450"}, Case{-230, -30, "-0230"},
-                        Case{-5, -5, "-0005"}, Case{41000, 0, "41000"}, Case{99.5, 99.5, "00100"},
-                        Case{0, 0, "00000"}, Case{-600, -0.0, "-0600"}}) {
+  for (const Case& c : {Case{12345, 45, "12345"}, Case{9450, 50, "09450"}, Case{-230, 30, "-0230"},
+                        Case{-5, 5, "-0005"}, Case{41000, 0, "41000"}, Case{99.5, 99.5, "00100"},
+                        Case{0, 0, "00000"}, Case{-600, 0, "-0600"}, Case{-1270, 70, "-1270"}}) {
     SCOPED_TRACE(c.altitude);
     set(74, c.altitude);
     panel.frame();
     EXPECT_EQ(el(kDrum).y, c.drum);
-    EXPECT_EQ(std::signbit(el(kDrum).y), std::signbit(c.drum)) << "the remainder keeps the altitude's sign";
+    EXPECT_EQ(std::signbit(el(kDrum).y), std::signbit(c.drum)) << "the drum rolls the magnitude's digits";
     EXPECT_EQ(el(kDrum).x, 0);
     EXPECT_EQ(text(kAltitudeReadout), c.readout);
     EXPECT_EQ(el(kAltitudeTape).y, c.altitude);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/air_data.h"
 #include "core/catalogue.h"
 #include "files/error.h"
 #include "core/presets.h"
@@ -50,6 +51,8 @@ const EffectCase kEffects[] = {
     {"altitude_select_inc", "selected_altitude", 5000, 3, 5300},
     {"altitude_select_inc", "selected_altitude", 48950, 3, 49000},
     {"altitude_select_dec", "selected_altitude", 100, 3, 0},
+    {"altitude_select_dec", "selected_altitude", 60000, 1, 48900},  // into the range first, then the step
+    {"altitude_select_inc", "selected_altitude", -500, 1, 100},
     {"vertical_speed_select_inc", "selected_vertical_speed", -200, 3, 100},
     {"vertical_speed_select_inc", "selected_vertical_speed", 5950, 2, 6000},
     {"vertical_speed_select_dec", "selected_vertical_speed", -5900, 3, -6000},
@@ -60,7 +63,8 @@ const EffectCase kEffects[] = {
     {"mach_select_inc", "selected_mach", 0.98, 5, 0.99},
     {"mach_select_dec", "selected_mach", 0.01, 2, 0},
     {"decision_height_inc", "decision_height", 200, 2, 220},
-    {"decision_height_inc", "decision_height", 995, 1, 1000},
+    {"decision_height_inc", "decision_height", 495, 1, 500},  // the most the PFD shows
+    {"decision_height_dec", "decision_height", 1000, 1, 490},
     {"decision_height_dec", "decision_height", 0, 1, 0},
     {"speed_select_sync", "selected_speed", 0, 1, 188},  // airspeed 187.6 below
 };
@@ -127,7 +131,7 @@ TEST(KeyEvents, AButtonHeldTenMillionRepeatsIsOneRecord) {
   EXPECT_EQ(events[0].count, 10'000'000u);
   EXPECT_EQ(events[1].event, 66322u);
   EXPECT_EQ(events[1].count, 3u);
-  EXPECT_EQ(panel.sim().number(615), 970) << "up to the top of the range, then three steps down";
+  EXPECT_EQ(panel.sim().number(615), 470) << "up to the top of the range, then three steps down";
 }
 
 std::string run(const std::string& scenario) {
@@ -194,17 +198,17 @@ TEST(Presets, EachSetsOnlyCatalogueVariablesWithinTheirRanges) {
   }
 }
 
-// Every preset is a healthy aircraft: the standby indicator shows no flag,
+// The standby indicator shows its flag only where the aircraft has no power,
 // and where the engines run the engine display shows them running.
-TEST(Presets, StandbyFlagHiddenAndEnginesRunningWhereTheyShould) {
+TEST(Presets, StandbyFlagOnlyWhenDarkAndEnginesRunningWhereTheyShould) {
   constexpr std::size_t kStandbyFlag = 9;
   for (const host::Preset& p : host::all_presets()) {
     Panel panel({.modules_dir = GAUGE_MODULES_DIR});
     host::apply_preset(panel.sim(), p);
     auto& standby = panel.load("Orlenbay");
     panel.frame();
-    EXPECT_TRUE(standby.element(kStandbyFlag).hidden()) << p.name;
     const bool running = std::string(p.name) != "cold_and_dark";
+    EXPECT_EQ(standby.element(kStandbyFlag).hidden(), running) << p.name;
     EXPECT_EQ(panel.sim().number(host::resolve_token("engine1_n1").token) > 15, running) << p.name;
   }
 }
@@ -253,6 +257,79 @@ TEST(Presets, ScenarioPresetComesFirstAndSetsWinAfterIt) {
   EXPECT_EQ(e[27]["text"], "12000");  // the set after it
   EXPECT_THROW(host::parse_scenario(nlohmann::json::parse(R"({"preset": "cruising"})")), host::Error);
   EXPECT_THROW(host::parse_scenario(nlohmann::json::parse(R"({"systems": "no"})")), host::Error);
+}
+
+// What a pilot expects of the modes: one row per situation, the modes after
+// the event and a frame's mode check.
+struct ModeCase {
+  const char* what;
+  const char* event;  // nullptr: the frame's check alone
+  double loc_deviation, gs_deviation;
+  // loc, approach, heading, altitude before, then after
+  double before[4], after[4];
+};
+
+const ModeCase kModes[] = {
+    {"APR arms the localizer and the glide slope", "approach_mode_toggle", 1, 1, {0, 0, 1, 1}, {1, 1, 1, 1}},
+    {"LOC arms the localizer alone", "loc_mode_toggle", 1, 1, {0, 0, 1, 1}, {1, 0, 1, 1}},
+    {"a captured localizer replaces heading mode", nullptr, 0.1, 1, {1, 1, 1, 1}, {1, 1, 0, 1}},
+    {"a captured glide slope replaces altitude mode", nullptr, 0.1, 0.1, {1, 1, 0, 1}, {1, 1, 0, 0}},
+    {"an armed localizer keeps heading mode", nullptr, 0.2, 1, {1, 1, 1, 1}, {1, 1, 1, 1}},
+    {"APR again leaves both beams; heading mode returns", "approach_mode_toggle", 0.1, 0.1, {1, 1, 0, 0}, {0, 0, 1, 0}},
+    {"LOC off on an approach leaves it", "loc_mode_toggle", 1, 1, {1, 1, 1, 1}, {0, 0, 1, 1}},
+    {"heading mode on a captured localizer leaves it", "heading_hold_toggle", 0.1, 1, {1, 1, 0, 1}, {0, 0, 1, 1}},
+    {"altitude mode on a captured glide slope leaves the approach", "altitude_hold_toggle", 0.1, 0.1, {1, 1, 0, 0},
+     {1, 0, 0, 1}},
+};
+
+TEST(Modes, FollowOneAnotherAsAPilotExpects) {
+  const std::uint32_t modes[] = {105, 112, 106, 108};
+  for (const ModeCase& c : kModes) {
+    host::SimVariables sim;
+    sim.set_number(849, c.loc_deviation);
+    sim.set_number(850, c.gs_deviation);
+    for (int i = 0; i < 4; ++i) sim.set_number(modes[i], c.before[i]);
+    if (c.event) host::apply_event(sim, host::resolve_event(c.event).event);
+    host::update_modes(sim, std::nullopt);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(sim.number(modes[i]), c.after[i]) << c.what << ": token " << modes[i];
+  }
+}
+
+TEST(Modes, AltitudeModeEngagesWhereTheSelectedAltitudeIsReached) {
+  struct Case {
+    double autopilot, previous, altitude;
+    bool engages;
+  };
+  const Case cases[] = {
+      {1, 4900, 4970, false}, {1, 4970, 4985, true},  // within 20 ft
+      {1, 4900, 5300, true},                          // crossed within one frame
+      {0, 4900, 5000, false},                         // only with the autopilot
+  };
+  for (const Case& c : cases) {
+    host::SimVariables sim;
+    sim.set_number(103, c.autopilot);
+    sim.set_number(109, 5000);
+    sim.set_number(74, c.altitude);
+    host::update_modes(sim, c.previous);
+    EXPECT_EQ(sim.number(108), c.engages ? 1 : 0) << c.previous << " to " << c.altitude;
+  }
+}
+
+// The speed and Mach selections are one target at the current altitude.
+TEST(Modes, SpeedAndMachStepsKeepOneTarget) {
+  host::SimVariables sim;
+  sim.set_number(74, 35000);
+  sim.set_number(116, 263);
+  host::apply_event(sim, host::resolve_event("speed_select_inc").event);
+  EXPECT_NEAR(sim.number(118), 0.78, 0.005) << "264 kt at FL350";
+  host::apply_event(sim, host::resolve_event("mach_select_inc").event);
+  EXPECT_NEAR(sim.number(116), 268, 1) << "Mach 0.79 at FL350";
+  const double speed = sim.number(116);
+  host::apply_event(sim, host::resolve_event("mach_select_dec").event);
+  host::apply_event(sim, host::resolve_event("mach_select_inc").event);
+  EXPECT_NEAR(sim.number(116), speed, 1e-5) << "a step down and up is back where it was";
+  EXPECT_NEAR(host::airspeed_for_mach(host::mach_for_airspeed(250, 10000), 10000), 250, 1e-9);
+  EXPECT_NEAR(host::mach_for_airspeed(250, 10000), 0.452, 0.001);
 }
 
 }  // namespace

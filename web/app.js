@@ -27,6 +27,7 @@ function showStatus(s) {
   $('step').disabled = s.playing;
   $('frame').textContent = `frame ${s.frame}`;
   $('night').checked = s.night;
+  $('follow').checked = s.follow;
   const sc = s.scenario;
   $('timeline').max = sc ? Math.max(1, sc.frames_total) : 1;
   $('timeline').value = sc ? sc.frames_done : 0;
@@ -63,6 +64,7 @@ openStream(onMessage, (up) => {
 $('play').onclick = () => call('/api/control', { playing: !status.playing }).then(showStatus, reportError);
 $('step').onclick = () => call('/api/frames', { count: 1 }).catch(reportError);
 $('night').onchange = () => call('/api/control', { night: $('night').checked }).then(showStatus, reportError);
+$('follow').onchange = () => call('/api/control', { follow: $('follow').checked }).then(showStatus, reportError);
 $('areas').onchange = () => view.setShowAreas($('areas').checked);
 $('zoom').onchange = () => view.setZoom(Number($('zoom').value));
 $('scenario-play').onclick = () =>

@@ -60,14 +60,18 @@ FLOAT64 radio_altitude_ft() { return radio_alt_var.value * kFeetPerMetre; }
 // value narrowed to single precision; every test of it uses the narrowed
 // value, and every test is strict (a value on a threshold hides).
 
+bool mach_shown(FLOAT32 mach_hold) { return radio_altitude_ft() > 1500 && mach_hold == 1; }
+
+// SPEED and MACH share their place: with both engaged only MACH shows.
 FLOAT64 GAUGE_CALL speed_mode(ELEMENT_HEADER* e) {
   const FLOAT32 v = narrow(source_value(e));
-  return show_text_if(e, radio_altitude_ft() > 100 && v == 1, v, "SPEED%200.0f");
+  return show_text_unless(e, radio_altitude_ft() > 100 && v == 1, mach_shown(narrow(mach_hold_var.value)), v,
+                          "SPEED%200.0f");
 }
 
 FLOAT64 GAUGE_CALL mach_mode(ELEMENT_HEADER* e) {
   const FLOAT32 v = narrow(source_value(e));
-  return show_text_if(e, radio_altitude_ft() > 1500 && v == 1, v, "MACH%200.0f");
+  return show_text_if(e, mach_shown(v), v, "MACH%200.0f");
 }
 
 // Altitude modes, by how far the altitude lies from the selected one.
@@ -196,10 +200,12 @@ FLOAT64 GAUGE_CALL short_bar_x(ELEMENT_HEADER* e) {
 
 // ---- Tapes, drum, vertical speed, heading, radio altitude ----
 
-// The altitude's last two digits, with the altitude's sign.
+// The altitude's last two digits as the readout prints them: below zero
+// the readout carries the sign and the drum rolls the magnitude's digits
+// (-230 ft reads -02 and 30), never leaving its 0 ... 99 range.
 FLOAT64 GAUGE_CALL altitude_drum_y(ELEMENT_HEADER* e) {
   set_bright(e);
-  return std::fmod(source_value(e, Axis::y), 100.0);
+  return std::fabs(std::fmod(source_value(e, Axis::y), 100.0));
 }
 
 // Vertical speed in feet per minute, offset by 6000 into the table's 0 ... 12000.
@@ -293,8 +299,15 @@ constinit NONLINEARITY vertical_speed_scale[] = {
 
 constexpr auto background = static_image(0x2100, {0, 0});
 
+// The sphere turns about (87,96) on the gauge. Its texture reaches 50 px
+// above the gauge's top, so that it still fills the window at the pitch
+// limit: the sprite (and its window) sit that much higher and the texture's
+// centre that much lower on the texture.
+constexpr int kSphereTextureTop = 50;
+
 constexpr ELEMENT_SPRITE attitude_sphere(SINT32 texture) {
-  return sprite({.image = texture, .centre = {87, 96}, .y = {78, 1.6}, .rotation = {80, -1.0},
+  return sprite({.image = texture, .position = {0, -kSphereTextureTop}, .centre = {87, 96 + kSphereTextureTop},
+                 .y = {78, 1.6}, .rotation = {80, -1.0},
                  .callback_x = bright_source<Axis::x>,
                  .callback_y = bright_clamped<pitch_var, -40.0, 40.0>,
                  .callback_0 = bright_clamped<bank_var, -60.0, 60.0>,
@@ -338,8 +351,12 @@ constexpr ELEMENT_SLIDER glide_slope_diamond(ElementCallback x, ElementCallback 
 
 constexpr auto altitude_bars = icon({.image = 0x2400, .position = {148, 87}, .callback = bright_source<>});
 
+// The readout's first three characters show between the yellow bars
+// (x 148 to 164): the text starts 2 px right of where it would hang over the
+// bars' left end, and so its fourth digit lies wholly under the altitude
+// strip, where the drum takes over.
 constexpr auto altitude_readout =
-    string_element({.position = {145, 90}, .token = 74, .width = 107, .height = 14, .colour = colour::white,
+    string_element({.position = {147, 90}, .token = 74, .width = 105, .height = 14, .colour = colour::white,
                     .font = "Courier New", .weight = 500, .callback = formatted<kAltitudeFormat>});
 
 constexpr auto thrust_limit = icon({.image = 0x3200, .position = {4, 5}, .callback = thrust_limit_box});

@@ -4,6 +4,8 @@
 // simulator variable, every control a key event. Its own state is the two
 // mode flags that pick the readouts and the events of the speed and heading
 // knobs.
+#include <cmath>
+
 #include "gauge/gauge.h"
 
 namespace {
@@ -25,7 +27,6 @@ bool course_mode() { return heading_course_mode == 1; }
 // Exact equality: a lamp variable near 1 is not engaged.
 bool speed_dot_shown() { return athr_var.value == 1.0 && spd_hold_var.value == 1.0; }
 bool heading_dot_shown() { return hdg_hold_var.value == 1.0; }
-bool vs_climbing() { return vs_var.value > 0.0; }  // NaN hides the sign too
 
 // Label idioms: the number lands far outside the box, only the label shows.
 constexpr char kSpd[] = "SPD%300.0f";
@@ -40,6 +41,7 @@ constexpr char kCourse[] = "COURSE%300.0f";
 constexpr char kDot[] = ".%300.0f";
 constexpr char kAltHeader[] = "ALT--Lvl/Ch    V/S%300.0f";
 constexpr char kPlus[] = "+%300.0f";
+constexpr char kMinus[] = "-%300.0f";
 constexpr char kPush[] = "PUSH%300.0f";
 constexpr char kTo[] = "TO%300.0f";
 constexpr char kLvel[] = "LVEL%300.0f";
@@ -56,11 +58,22 @@ FLOAT64 GAUGE_CALL ap2_lamp(ELEMENT_HEADER* e) {
 }
 
 // Selected vertical speed in hundreds; the quotient is not narrowed again.
+FLOAT64 hundreds(FLOAT64 vs) { return static_cast<FLOAT64>(narrow(vs)) / 100.0; }
+
+// The readout prints the magnitude; the sign stands before it, either way,
+// and only when the printed figure is not 00 (so no "-00" and no "+00"):
+// the figure rounds half to even, so 0.5 hundreds still prints 00. A NaN
+// shows no sign.
 FLOAT64 GAUGE_CALL vs_hundreds(ELEMENT_HEADER* e) {
-  const FLOAT32 vs = narrow(source_value(e));
   set_bright(e);
-  write_text(e, "%02.0f", static_cast<FLOAT64>(vs) / 100.0);
+  write_text(e, "%02.0f", std::fabs(hundreds(source_value(e))));
   return 0.0;
+}
+
+FLOAT64 GAUGE_CALL vs_sign(ELEMENT_HEADER* e) {
+  const FLOAT64 h = hundreds(vs_var.value);
+  set_bright(e);
+  return show_text_if(e, std::fabs(h) > 0.5, narrow(source_value(e)), h > 0 ? kPlus : kMinus);
 }
 
 // Speed-knob push: managed speed only in speed mode with autothrust engaged.
@@ -115,7 +128,7 @@ constinit ElementChain elements{
     string_element({{90, 0}, 0, 149, 40, kAmber, kTimes, 800, formatted_shown_if<heading_dot_shown, kDot>}),
     string_element({{150, 6}, 0, 89, 13, kAmber, kGlass, 100, formatted<kAltHeader>}),
     string_element({{150, 16}, 109, 89, 15, kAmber, kGlass, 100, formatted<kAltitude>}),
-    string_element({{203, 16}, 0, 36, 15, kAmber, kGlass, 100, formatted_shown_if<vs_climbing, kPlus>}),
+    string_element({{203, 16}, 0, 36, 15, kAmber, kGlass, 100, vs_sign}),
     string_element({{210, 16}, 120, 29, 15, kAmber, kGlass, 100, vs_hundreds}),
     string_element({{217, 33}, 0, 22, 11, kWhite, kNarrow, 100, formatted<kPush>}),
     string_element({{221, 35}, 0, 18, 11, kWhite, kNarrow, 100, formatted<kTo>}),

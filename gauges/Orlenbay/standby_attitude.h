@@ -46,7 +46,11 @@ extern GAUGEHDR gauge_header;
 constinit ElementChain elements{
     &gauge_header,
     static_image(0x101, {0, 0}),
-    sprite({.image = 0x100, .centre = {126, 126},
+    // The ladder turns about (126,126) on the gauge. Its texture reaches
+    // 100 px above the gauge's top, so that it fills the face at every pitch
+    // up to the limit: the sprite and its window sit that much higher and
+    // the centre that much lower on the texture.
+    sprite({.image = 0x1900, .position = {0, -100}, .centre = {126, 226},
             .y = {78, 1.35555555555556}, .rotation = {80, -1.0},
             .callback_x = bright_source<Axis::x>,
             .callback_y = bright_clamped<pitch_var, -90.0, 90.0>,

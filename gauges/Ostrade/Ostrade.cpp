@@ -36,14 +36,26 @@ FLOAT64 GAUGE_CALL percent_pointer(ELEMENT_HEADER* e) { return limit_percent(sou
 
 FLOAT64 GAUGE_CALL egt_pointer(ELEMENT_HEADER* e) { return static_cast<FLOAT64>(celsius(source_value(e))); }
 
+// The pressure ratio the display derives from N1: N1 / 23.5, limited to
+// the dial's 1.000 .. 1.850.
+constexpr FLOAT32 kRatioLow = 1.0f, kRatioHigh = 1.85f;
+FLOAT32 pressure_ratio(FLOAT64 n1) {
+  FLOAT32 r = static_cast<FLOAT32>(narrow(n1) * kPerRatioUnit);
+  if (!(r >= kRatioLow)) r = kRatioLow;
+  if (r > kRatioHigh) r = kRatioHigh;
+  return r;
+}
+
+// The ratio dial's scale runs 0 .. 100 from its 1.000 mark to its 1.850
+// mark, so the pointer stands where the readout's ratio is printed.
+FLOAT64 GAUGE_CALL ratio_pointer(ELEMENT_HEADER* e) {
+  const FLOAT64 r = pressure_ratio(source_value(e));
+  return (r - kRatioLow) / (kRatioHigh - kRatioLow) * 100.0;
+}
+
 // ---- Readouts (single precision, return what they format) ----
 
-FLOAT64 GAUGE_CALL ratio_readout(ELEMENT_HEADER* e) {
-  FLOAT32 r = static_cast<FLOAT32>(narrow(source_value(e)) * kPerRatioUnit);
-  if (!(r >= 1.0f)) r = 1.0f;
-  if (r > 1.85f) r = 1.85f;
-  return older_text(e, r, "%05.3f");
-}
+FLOAT64 GAUGE_CALL ratio_readout(ELEMENT_HEADER* e) { return older_text(e, pressure_ratio(source_value(e)), "%05.3f"); }
 
 FLOAT64 GAUGE_CALL egt_readout(ELEMENT_HEADER* e) {
   return older_text(e, static_cast<FLOAT32>(celsius(narrow(source_value(e)))), "%03.0f");
@@ -92,9 +104,9 @@ extern GAUGEHDR gauge_header;
 constinit ElementChain elements{
     &gauge_header,
     static_image(0x1400, {0, 0}),
-    needle({.image = 0x1100, .position = {60, 26}, .pivot = {1, 1}, .token = 626, .table = epr1_scale, .callback = percent_pointer}),
+    needle({.image = 0x1100, .position = {60, 26}, .pivot = {1, 1}, .token = 626, .table = epr1_scale, .callback = ratio_pointer}),
     string_element(readout({54, 34}, 626, 137, ratio_readout, 100)),
-    needle({.image = 0x1200, .position = {125, 26}, .pivot = {1, 1}, .token = 645, .table = epr2_scale, .callback = percent_pointer}),
+    needle({.image = 0x1200, .position = {125, 26}, .pivot = {1, 1}, .token = 645, .table = epr2_scale, .callback = ratio_pointer}),
     string_element(readout({120, 34}, 645, 71, ratio_readout)),
     needle({.image = 0x1300, .position = {60, 67}, .pivot = {1, 1}, .token = 567, .table = egt1_scale, .callback = egt_pointer}),
     string_element(readout({55, 70}, 567, 136, egt_readout)),

@@ -23,7 +23,9 @@ constinit ElementChain elements{
             .callback_y = bright_source<Axis::y>,
             .callback_0 = bright_source<Axis::rotation>,
             .flags = kImageStandard}),
-    sprite({.image = 0x1200, .centre = {163, 163}, .rotation = {107, -1.0},
+    // The marker turns about the ring's centre, so it stays on the ring at
+    // every relative heading.
+    sprite({.image = 0x1200, .centre = {163, 187}, .rotation = {107, -1.0},
             .callback_x = bright_source<Axis::x>,
             .callback_y = bright_source<Axis::y>,
             .callback_0 = bright_relative_angle<selected_heading_var, heading_var>,

@@ -199,26 +199,36 @@ def selected_heading():
 
 # ---- Attitude sphere and overlay ----
 
-CX, CY = 87, 96           # sphere centre on the texture and on the gauge
+CX, CY = 87, 96           # sphere centre on the gauge
 PX_PER_DEG = 1.6
+PITCH_LIMIT = 40          # the sphere's pitch is clamped to this
+# The texture reaches past the window at every clamped pitch and bank: the
+# window's farthest pixel lies about 72 px from the centre, the pitch shift
+# is at most 64 px. So the texture runs 50 px higher than the gauge's top
+# and its centre is that much lower on it; the sprite sits 50 px higher.
+SPHERE_TOP = 50
+SPHERE_H = 290
+TCY = CY + SPHERE_TOP     # the centre on the texture
+assert TCY - PITCH_LIMIT * PX_PER_DEG - 75 >= 0 and TCY + PITCH_LIMIT * PX_PER_DEG + 75 <= SPHERE_H
 
 
 def sphere():
-    body = rect(0, 0, 189, CY, SKY) + rect(0, CY, 189, 181 - CY, GROUND)
-    body += crisp(rect(0, CY - 1, 189, 2, WHITE))
+    body = rect(0, 0, 189, TCY, SKY) + rect(0, TCY, 189, SPHERE_H - TCY, GROUND)
+    body += crisp(rect(0, TCY - 1, 189, 2, WHITE))
     lines = ""
-    for deg in (-30, -25, -20, -15, -10, -5, 5, 10, 15, 20, 25, 30, 50, -50):
-        y = CY - deg * PX_PER_DEG
+    steps = [d for d in range(-30, 31, 5) if d] + [40, -40, 50, -50, 60, -60, 70, -70, 80, -80]
+    for deg in steps:
+        y = TCY - deg * PX_PER_DEG
         half = 13 if deg % 10 == 0 else 5
         lines += rect(CX - half, round(y), 2 * half, 1, WHITE)
     body += crisp(lines)
-    for deg in (10, 20, 30, 50, -10, -20, -30, -50):
-        y = CY - deg * PX_PER_DEG
+    for deg in (10, 20, 30, 40, 50, 60, 70, 80, -10, -20, -30, -40, -50, -60, -70, -80):
+        y = TCY - deg * PX_PER_DEG
         body += text(CX - 20, y + 3, str(abs(deg)), 8, font=NARROW)
         body += text(CX + 20, y + 3, str(abs(deg)), 8, font=NARROW)
     # Red chevrons beyond 30 degrees, pointing back to the horizon.
     for sign in (1, -1):
-        tip = CY - sign * 45 * PX_PER_DEG
+        tip = TCY - sign * 45 * PX_PER_DEG
         back = tip - sign * 9
         body += (f'  <path d="M {CX - 9} {back} L {CX} {tip} L {CX + 9} {back} L {CX + 9} {back - sign * 4} '
                  f'L {CX} {tip - sign * 4} L {CX - 9} {back - sign * 4} Z" fill="{RED}"/>\n')
@@ -240,6 +250,12 @@ def at_radius(angle, r):
 
 
 def sphere_window(symbol):
+    # Drawn where the sphere's sprite sits, SPHERE_TOP above the gauge's top:
+    # the gauge's picture lies that much lower in it.
+    return f'  <g transform="translate(0 {SPHERE_TOP})">\n{attitude_window(symbol)}  </g>\n'
+
+
+def attitude_window(symbol):
     # The sphere shows in the attitude area between the tapes.
     body = f'  <rect x="42" y="34" width="93" height="123" rx="14" fill="{BLACK}"/>\n'
     # Bank scale: an arc through the pointer's directions, a tick at each.
@@ -296,8 +312,9 @@ def dots_horizontal(colour, centre_mark):
 
 
 def dots_vertical(colour, centre_mark):
+    # Spaced as the localizer scale's, whole inside the bitmap.
     body = ""
-    for dy in (-36, -18, 18, 36):
+    for dy in (-32, -16, 16, 32):
         body += (f'  <circle cx="3.5" cy="{37.5 + dy}" r="2.4" fill="none" stroke="{colour}" '
                  f'stroke-width="1.3"/>\n')
     return body + crisp(rect(0, 37, 7, 1, centre_mark))
@@ -332,14 +349,16 @@ def main():
     h("background.svg", 250, 181, "0x2100: background 250x181: near-black face, grey frame, annunciator "
       "column dividers at x 47, 81, 115, 149, vertical-speed scale (1, 2, 6 thousand ft/min) on the right", bg)
 
-    h("sphere.svg", 189, 181, "0x4200 (Ilvarett 0x2200): attitude sphere about (87,96), 1.6 px per degree: "
-      "sky over ground, white horizon, pitch ladder every 5 degrees with figures 10, 20, 30 and 50, red "
-      "chevrons at 45 degrees", sphere())
-    h("sphere_overlay.svg", 189, 181, "0x4201: attitude window (opaque black where the sphere shows), white "
-      "bank scale with ticks at the pointer's 10, 20, 30, 60, yellow zero-bank index, yellow aircraft symbol",
+    h("sphere.svg", 189, SPHERE_H, f"0x4200 (Ilvarett 0x2200): attitude sphere about ({CX},{TCY}), 1.6 px per "
+      "degree, reaching past the window at every pitch up to the clamp of 40 degrees and every bank: sky over "
+      "ground, white horizon, pitch ladder every 5 degrees to 30 and every 10 to 80 with figures, red chevrons "
+      "at 45 degrees", sphere())
+    h("sphere_overlay.svg", 189, 181 + SPHERE_TOP, f"0x4201: attitude window (opaque black where the sphere "
+      f"shows), white bank scale with ticks at the pointer's 10, 20, 30, 60, yellow zero-bank index, yellow "
+      f"aircraft symbol; the gauge's rows start at row {SPHERE_TOP}, where the sprite's window lies",
       sphere_window(yellow_aircraft_symbol()))
-    v("sphere_overlay.svg", 189, 181, "0x2201: attitude window as Halvenor's 0x4201 with a green line-figure "
-      "aircraft symbol", sphere_window(green_aircraft_symbol()))
+    v("sphere_overlay.svg", 189, 181 + SPHERE_TOP, "0x2201: attitude window as Halvenor's 0x4201 with a green "
+      "line-figure aircraft symbol", sphere_window(green_aircraft_symbol()))
     h("bank_pointer.svg", 64, 10, "0x1200: bank pointer, pivot 10,6: transparent bar with a yellow triangle "
       "at its right-hand tip", bank_pointer())
 
@@ -388,7 +407,7 @@ def main():
       dots_horizontal(WHITE, YELLOW))
     h("localizer_diamond.svg", 7, 11, "0x1500: localizer diamond, magenta",
       f'  <path d="M 3.5 0 L 7 5.5 L 3.5 11 L 0 5.5 Z" fill="{MAGENTA}"/>\n')
-    h("glide_slope_scale.svg", 7, 75, "0x3000: glide-slope scale: four white dots, yellow centre mark",
+    h("glide_slope_scale.svg", 7, 75, "0x3000: glide-slope scale: four white dots, yellow centre mark; the dots spaced as\n     the localizer scale's, whole inside the bitmap",
       dots_vertical(WHITE, YELLOW))
     h("glide_slope_diamond.svg", 11, 7, "0x3100: glide-slope diamond, magenta",
       f'  <path d="M 0 3.5 L 5.5 0 L 11 3.5 L 5.5 7 Z" fill="{MAGENTA}"/>\n')
@@ -396,7 +415,7 @@ def main():
       dots_horizontal(GREEN, GREEN))
     v("localizer_diamond.svg", 7, 11, "0x1500: localizer diamond, green",
       f'  <path d="M 3.5 0 L 7 5.5 L 3.5 11 L 0 5.5 Z" fill="{GREEN}"/>\n')
-    v("glide_slope_scale.svg", 7, 75, "0x3000: glide-slope scale: four green dots, green centre mark",
+    v("glide_slope_scale.svg", 7, 75, "0x3000: glide-slope scale: four green dots, green centre mark; the dots spaced as\n     the localizer scale's, whole inside the bitmap",
       dots_vertical(GREEN, GREEN))
     v("glide_slope_diamond.svg", 11, 7, "0x3100: glide-slope diamond, green",
       f'  <path d="M 0 3.5 L 5.5 0 L 11 3.5 L 5.5 7 Z" fill="{GREEN}"/>\n')

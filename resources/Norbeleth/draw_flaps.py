@@ -13,9 +13,11 @@ SLAT = [(20, 14), (16, 16), (12, 18)]            # detents, down to the left
 FLAP = [(45, 14), (49, 16), (53, 18), (57, 20)]  # detents, down to the right
 LABEL = {1: "1", 2: "2", 3: "3", 4: "FULL"}
 NAMES = ["flaps_retracted", "flaps_1", "flaps_2", "flaps_3", "flaps_full"]
-# (folder, file names, first id, width, height)
-SETS = [(".", NAMES, 0x1300, W, H),
-        ("../Ostrade", ["flap_retracted", "flap_1", "flap_2", "flap_3", "flap_full"], 0x1800, 57, 35)]
+# (folder, file names, first id, width, height, rows left transparent at the top)
+# On the twin-engine display the picture's top two rows lie over the bottom
+# edge of engine 2's N1 readout frame, so its ground starts below them.
+SETS = [(".", NAMES, 0x1300, W, H, 0),
+        ("../Ostrade", ["flap_retracted", "flap_1", "flap_2", "flap_3", "flap_full"], 0x1800, 57, 35, 2)]
 
 
 def text(x, y, s, colour, size, anchor="middle"):
@@ -30,13 +32,15 @@ def run_out(x0, y0, x1, y1):
             f'<path d="M {x1 - 2.5} {y1 - 2.5} L {x1 + 2.5} {y1 - 2.5} L {x1} {y1 + 1.5} Z" fill="{GREEN}"/>')
 
 
-def svg(pos, first_id=0x1300, width=W, height=H):
+def svg(pos, first_id=0x1300, width=W, height=H, clear_rows=0):
     what = "retracted" if pos == 0 else f"position {LABEL[pos]}"
+    ground_top = round(clear_rows * H / height, 3)  # in drawing units
+    ground_y = f' y="{ground_top:g}"' if ground_top else ""
     # a smaller set is the same drawing scaled into its size
     o = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" viewBox="0 0 {W} {H}">',
          f'<!-- 0x{first_id + pos:04x}: flap indicator, {what} (drawn by draw_flaps.py) -->',
          # opaque black ground, so that the small lettering keeps its edges
-         f'<rect width="{W}" height="{H}" fill="#010101"/>',
+         f'<rect{ground_y} width="{W}" height="{H - ground_top:g}" fill="#010101"/>',
          text(32.5, 7, "FLAP", WHITE, 8)]
     if pos == 0:
         o.append(f'<path d="{WING}" fill="{WHITE}" stroke="{GREEN}" stroke-width="1"/>')
@@ -56,7 +60,7 @@ def svg(pos, first_id=0x1300, width=W, height=H):
 
 
 here = os.path.dirname(os.path.abspath(__file__))
-for folder, names, first_id, width, height in SETS:
+for folder, names, first_id, width, height, clear_rows in SETS:
     for i, name in enumerate(names):
         with open(os.path.join(here, folder, f"{name}.svg"), "w") as f:
-            f.write(svg(i, first_id, width, height))
+            f.write(svg(i, first_id, width, height, clear_rows))

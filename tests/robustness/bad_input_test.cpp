@@ -414,7 +414,7 @@ const BadInput kBadInputs[] = {
     {"render_jpeg_name", {"render", "Orlenbay", "-o", "@DIR@/x.jpg"}, "-o: '@DIR@/x.jpg' is not a .png name"},
     {"render_step_jpeg_name", kRunOut, "step 1 (render): 'x.jpg' is not a .png name",
      scenario(R"({"panel":["Orlenbay"],"steps":[{"render":"x.jpg"}]})")},
-    {"render_to_a_folder_name", {"render", "Orlenbay", "-o", "@DIR@/new/"}, "names a folder, not a file"},
+    {"render_to_a_folder_name", {"render", "Orlenbay", "-o", "@DIR@/new/"}, "-o DIR/ writes one picture per window"},
 
     // Mistakes found before anything is written.
     {"area_99_after_a_render", kRunOut, "step 3: Orlenbay has 1 mouse area(s); there is no area 99",
@@ -433,7 +433,7 @@ const BadInput kBadInputs[] = {
     {"unload_during_a_side_by_side_recording", kRunOut, "step 3: unloading Orlenbay would change the size",
      scenario(R"({"panel":["Orlenbay","Sellamoor"],"steps":[{"record":{"dir":"f"}},{"frames":2},{"unload":"Orlenbay"}]})")},
     {"render_window_gauge_unloaded", {kRun, kScenario, "--panel-cfg", "@DIR@/p.cfg", "--out", "@DIR@"},
-     "step 2 (render): gauge Orlenbay of the panel window is not loaded",
+     "step 2 (render): gauge Orlenbay of the panel window Window00 is not loaded",
      {{"s.json", R"({"steps":[{"unload":"Orlenbay"},{"render":"a.png"}]})"},
       {"p.cfg", kCfgHead + "gauge00=Orlenbay!Orlenbay, 0, 0, 100\n"}}},
     {"render_nothing_loaded", kRunOut, "step 1 (render): no gauge is loaded to render",

@@ -70,7 +70,7 @@ constexpr auto kTokens = std::to_array<TokenInfo>({
     {587, "engine3_egt", number, "degR", 400, 2500, "engine 3 exhaust gas temperature, absolute (Rankine)"},
     {597, "engine4_egt", number, "degR", 400, 2500, "engine 4 exhaust gas temperature, absolute (Rankine)"},
     {614, "radio_altitude", number, "m", 0, 15000, "radio altitude (times 3.2808 for feet)"},
-    {615, "decision_height", number, "ft", 0, 1000, "decision height"},
+    {615, "decision_height", number, "ft", 0, 500, "decision height (the PFD shows up to 500)"},
     {625, "twin_engine1_n2", number, "%", 0, 110, "what the twin-engine display shows as engine 1 N2"},
     {626, "engine1_n1", number, "%", 0, 110, "engine 1 N1"},
     {627, "engine1_n2", number, "%", 0, 110, "engine 1 N2"},

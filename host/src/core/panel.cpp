@@ -8,6 +8,7 @@
 
 #include "gauge/platform_standin.h"
 #include "gauge/text.h"
+#include "core/follower.h"
 #include "files/error.h"
 
 namespace host {
@@ -294,6 +295,8 @@ void Panel::update_elements(LoadedGauge& g) {
 }
 
 void Panel::frame() {
+  if (follow_) follow_selections(sim_);
+  for (const auto& observe : frame_start_observers_) observe();
   for (auto& owned : gauges_) {
     LoadedGauge& g = *owned;
     CallScope scope(*this, &g);
@@ -313,6 +316,10 @@ void Panel::frame() {
 }
 
 void Panel::add_frame_observer(std::function<void(long)> observer) { frame_observers_.push_back(std::move(observer)); }
+
+void Panel::add_frame_start_observer(std::function<void()> observer) {
+  frame_start_observers_.push_back(std::move(observer));
+}
 
 void Panel::frames(int count) {
   for (int i = 0; i < count; ++i) frame();

@@ -116,6 +116,12 @@ class Panel {
   long frame_count() const { return frame_count_; }
   // Called after every frame (recording, progress).
   void add_frame_observer(std::function<void(long frame)> observer);
+  // Called at the start of every frame, after the follower and before any
+  // gauge runs (the systems stand-in's modes).
+  void add_frame_start_observer(std::function<void()> observer);
+  // The follower moves the aircraft at the start of every frame while on.
+  void set_follow(bool on) { follow_ = on; }
+  bool follows() const { return follow_; }
 
   // Clicks child area `area` (counted from 1 in list order); an area that
   // repeats while held is called `repeat` times, any other once.
@@ -173,6 +179,8 @@ class Panel {
   LoadedGauge* caller_ = nullptr;  // the gauge whose code is running
   long frame_count_ = 0;
   std::vector<std::function<void(long)>> frame_observers_;
+  std::vector<std::function<void()>> frame_start_observers_;
+  bool follow_ = false;
 };
 
 }  // namespace host

@@ -1,7 +1,9 @@
 #include "core/presets.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/air_data.h"
 #include "core/catalogue.h"
 #include "files/error.h"
 #include "core/token_values.h"
@@ -36,6 +38,13 @@ void engines(Values& v, double lever, double n1, double n2, double egt_rankine, 
   v.emplace_back("twin_engine1_n2", n2);
 }
 
+// The selected Mach number is the selected speed's at the preset's altitude:
+// the panel's speed target is one quantity.
+double mach_of(double speed, double altitude) { return std::round(mach_for_airspeed(speed, altitude) * 1e6) / 1e6; }
+
+// Away from an ILS the capture deviations are full scale, so APR arms without capturing.
+const Values kNoBeam = {{"localizer_capture_deviation", 2.5}, {"glide_slope_capture_deviation", 2.5}};
+
 Values with(Values base, const Values& more) {
   base.insert(base.end(), more.begin(), more.end());
   return base;
@@ -50,10 +59,12 @@ std::vector<Preset> make_presets() {
       {"flap_position", 0}, {"gear_position", 16384}, {"fuel_quantity", 40000}, {"total_air_temperature", 15},
       {"wind_speed", 0}, {"wind_direction", 0}, {"decision_height", 0},
       {"selected_heading", 266}, {"selected_course", 266}, {"selected_altitude", 0}, {"selected_speed", 100},
-      {"selected_mach", 0.78}, {"selected_vertical_speed", 0},
+      {"selected_mach", mach_of(100, 180)}, {"selected_vertical_speed", 0},
       {"nav1_frequency", "0x1580"}, {"nav1_identifier", nullptr}, {"nav1_signal", 0}, {"nav1_distance", -1},
       {"nav2_identifier", nullptr}, {"nav2_signal", 0}, {"nav2_distance", -1}, {"to_from", 0},
+      {"standby_flag_gate", 0},  // no power: the standby indicator shows its flag
   });
+  cold = with(cold, kNoBeam);
 
   Values ready = common();
   engines(ready, 0, 21.4, 62.1, 1218, 1760);  // idle
@@ -64,12 +75,13 @@ std::vector<Preset> make_presets() {
       {"total_air_temperature", 15}, {"wind_speed", 12}, {"wind_direction", 250}, {"decision_height", 0},
       {"flight_director_on", 1}, {"autothrust_engaged", 1}, {"altitude_mode_engaged", 1},
       {"selected_heading", 266}, {"selected_course", 266}, {"selected_altitude", 5000}, {"selected_speed", 145},
-      {"selected_mach", 0.78}, {"selected_vertical_speed", 1500},
+      {"selected_mach", mach_of(145, 180)}, {"selected_vertical_speed", 1500},
       {"nav1_frequency", "0x1580"}, {"nav1_identifier", "WLD"}, {"nav1_signal", 100}, {"nav1_distance", 15.2},
       {"nav2_identifier", "OKL"}, {"nav2_signal", 100}, {"nav2_distance", 21.7}, {"to_from", 1},
       {"green_pointer_bearing", 44}, {"double_pointer_bearing", 294}, {"single_pointer_bearing", 184},
       {"lateral_deviation", 12},
   });
+  ready = with(ready, kNoBeam);
 
   Values cruise = common();
   engines(cruise, 12000, 85.2, 93.1, 1580, 5600);
@@ -81,12 +93,13 @@ std::vector<Preset> make_presets() {
       {"autopilot_engaged", 1}, {"flight_director_on", 1}, {"autothrust_engaged", 1},
       {"heading_mode_engaged", 1}, {"altitude_mode_engaged", 1}, {"speed_mode_engaged", 1},
       {"selected_heading", 90}, {"selected_course", 90}, {"selected_altitude", 35000}, {"selected_speed", 280},
-      {"selected_mach", 0.78}, {"selected_vertical_speed", 0},
+      {"selected_mach", mach_of(280, 35000)}, {"selected_vertical_speed", 0},
       {"flight_director_pitch", -2.5}, {"flight_director_bank", 0},
       {"nav1_frequency", "0x1580"}, {"nav1_identifier", "WLD"}, {"nav1_signal", 100}, {"nav1_distance", 85},
       {"nav2_identifier", "OKL"}, {"nav2_signal", 100}, {"nav2_distance", 120}, {"to_from", 1},
       {"green_pointer_bearing", 10}, {"double_pointer_bearing", 350}, {"single_pointer_bearing", 20},
   });
+  cruise = with(cruise, kNoBeam);
 
   Values ils = common();
   engines(ils, 5200, 48.2, 74.1, 1290, 2300);
@@ -99,7 +112,7 @@ std::vector<Preset> make_presets() {
       {"autopilot_engaged", 1}, {"flight_director_on", 1}, {"autothrust_engaged", 1},
       {"loc_mode_engaged", 1}, {"approach_mode_engaged", 1}, {"speed_mode_engaged", 1},
       {"selected_heading", 266}, {"selected_course", 266}, {"selected_altitude", 4000}, {"selected_speed", 140},
-      {"selected_mach", 0.78}, {"selected_vertical_speed", 0},
+      {"selected_mach", mach_of(140, 2000)}, {"selected_vertical_speed", 0},
       {"flight_director_pitch", -3}, {"flight_director_bank", 0},
       {"nav1_frequency", "0x1095"}, {"nav1_identifier", "IKS"}, {"nav1_signal", 100}, {"nav1_distance", 6.5},
       {"nav2_identifier", "OKL"}, {"nav2_signal", 100}, {"nav2_distance", 14}, {"to_from", 1},

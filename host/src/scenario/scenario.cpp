@@ -256,7 +256,7 @@ Scenario parse_scenario(const json& doc) {
   if (!doc.is_object()) throw Error("a scenario is a JSON object");
   for (const auto& [key, value] : doc.items())
     if (key != "panel" && key != "outside" && key != "sound_module" && key != "steps" && key != "preset" &&
-        key != "systems")
+        key != "systems" && key != "follow")
       throw Error("unknown scenario field '" + key + "'");
   Scenario s;
   if (doc.contains("panel")) {
@@ -279,6 +279,10 @@ Scenario parse_scenario(const json& doc) {
   if (doc.contains("systems")) {
     if (!doc["systems"].is_boolean()) throw Error("\"systems\" takes true or false");
     s.systems = doc["systems"].get<bool>();
+  }
+  if (doc.contains("follow")) {
+    if (!doc["follow"].is_boolean()) throw Error("\"follow\" takes true or false");
+    s.follow = doc["follow"].get<bool>();
   }
   if (doc.contains("steps")) {
     if (!doc["steps"].is_array()) throw Error("\"steps\" takes a list of steps");
@@ -364,6 +368,7 @@ void check_scenario_plan(const Scenario& scenario, Panel& panel, std::span<const
 void start_scenario(Panel& panel, const Scenario& scenario, std::span<const PanelWindow> windows) {
   if (!scenario.preset.empty()) apply_preset(panel.sim(), find_preset(scenario.preset));
   if (scenario.systems) connect_systems(panel);
+  panel.set_follow(scenario.follow);
   for (const auto& [name, value] : scenario.outside) panel.add_outside_name(name, value);
   load_panel_gauges(panel, windows);
   for (const std::string& g : scenario.panel)

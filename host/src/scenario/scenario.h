@@ -5,6 +5,7 @@
 //  "sound_module": true|false,
 //  "preset": NAME (a start state, applied before anything else),
 //  "systems": true|false (false: key events are only logged, not carried out),
+//  "follow": true|false (true: the follower flies the autopilot's selections),
 //  "steps": [{"set": {...}}, {"frames": N}, {"click": {...}}, {"write": {...}},
 //            {"load": G}, {"unload": G}, {"dump": "label"}, ...]}
 #pragma once
@@ -78,6 +79,7 @@ struct Scenario {
   bool sound_module = true;
   std::string preset;   // empty: every variable starts at 0
   bool systems = true;  // the systems stand-in carries out key events
+  bool follow = false;  // the follower flies the autopilot's selections
   std::vector<Step> steps;
   long total_frames() const;
 };

@@ -147,6 +147,7 @@ Workbench::Workbench(const WorkbenchOptions& options)
       player_(panel_) {
   skip_drawing_steps();
   connect_systems(panel_);
+  panel_.set_follow(follow_);
   panel_.add_key_event_observer([this](const KeyEvent& k) { fresh_events_.push_back(k); });
   panel_.add_sound_observer([this](const SoundPlayed& s) { fresh_sounds_.push_back(s); });
   for (const char* name : kOutsideNames) panel_.add_outside_name(name, 0);
@@ -246,6 +247,7 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
   scenario_output_ += player_.take_output();
   if (scenario_running_ && !player_.active()) {
     scenario_running_ = false;
+    panel_.set_follow(follow_);
     const auto progress = player_.progress();
     if (progress.error.empty())
       note("scenario", progress.name + " finished");
@@ -409,11 +411,14 @@ json Workbench::write(const json& request) {
 }
 
 json Workbench::control(const json& request) {
-  allow_fields(require_object(request), {"playing", "night"});
+  allow_fields(require_object(request), {"playing", "night", "follow"});
   const bool playing = request.contains("playing") ? flag(request, "playing") : playing_;
   const bool night = request.contains("night") ? flag(request, "night") : night_;
+  const bool follow = request.contains("follow") ? flag(request, "follow") : follow_;
   playing_ = playing;
   night_ = night;
+  follow_ = follow;
+  if (!scenario_running_) panel_.set_follow(follow_);
   status_changed_ = true;
   return status_json();
 }
@@ -483,6 +488,7 @@ json Workbench::play_scenario(const json& request) {
   drain_events();
   panel_.take_key_events();
   panel_.take_sounds();
+  panel_.set_follow(scenario.follow);
   player_.start(name, std::move(scenario),
                 options_.panel_cfg ? std::span<const PanelWindow>(&window_, 1) : std::span<const PanelWindow>());
   scenario_running_ = true;
@@ -495,6 +501,7 @@ json Workbench::play_scenario(const json& request) {
 json Workbench::stop_scenario() {
   player_.stop();
   scenario_running_ = false;
+  panel_.set_follow(follow_);
   status_changed_ = true;
   return status_json();
 }
@@ -529,7 +536,7 @@ json Workbench::status_json() {
     scenario = {{"name", p.name},     {"frames_done", p.frames_done}, {"frames_total", p.frames_total},
                 {"step", p.step},     {"steps", p.steps},             {"finished", p.finished && !player_.active()},
                 {"error", p.error}};
-  return {{"frame", panel_.frame_count()}, {"playing", playing_}, {"night", night_},
+  return {{"frame", panel_.frame_count()}, {"playing", playing_}, {"night", night_}, {"follow", follow_},
           {"rate", rate_},                 {"scenario", scenario}, {"key_events", key_event_total_}};
 }
 

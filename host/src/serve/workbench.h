@@ -114,6 +114,7 @@ class Workbench {
   ModuleWatcher watcher_;
   ScenarioPlayer player_;
   bool playing_ = true, night_ = false, status_changed_ = true, layout_changed_ = false, scenario_running_ = false;
+  bool follow_ = true;  // the page's setting; a playing scenario uses its own
   std::vector<Hold> holds_;
   // The tokens the loaded gauges read, noted at the next frame when stale.
   std::set<std::uint32_t> read_tokens_;

@@ -404,13 +404,19 @@ namespace platform_standin {
 
 using host::pe::sound;
 
-// The Windows-module host keeps one built-in sound module for the process
-// (it runs one panel): every panel shares its counts.
-struct Platform {};
+// The Windows-module host has one built-in sound module; each panel keeps
+// its own counts of it, swapped in while that panel is the calling one.
+struct Platform {
+  host::pe::SoundModule sound;
+  SoundObserver observer;
+};
 Platform* create_platform() { return new Platform; }
 void destroy_platform(Platform* platform) { delete platform; }
 Platform* make_current(Platform* platform) {
   static thread_local Platform* current = nullptr;
+  if (platform == current) return current;
+  if (current) current->sound = sound, current->observer = host::pe::sound_observer;
+  if (platform) sound = platform->sound, host::pe::sound_observer = platform->observer;
   return std::exchange(current, platform);
 }
 

@@ -16,6 +16,7 @@
 
 #include "files/error.h"
 #include "files/input_files.h"
+#include "drawing/element_geometry.h"
 #include "drawing/sprite_pass.h"
 #include "drawing/text_layout.h"
 
@@ -25,9 +26,6 @@ namespace {
 using namespace gauge;
 
 constexpr double kNightDim = 0.8;        // share of darkness over unlit elements
-
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 void set_filter(cairo_t* cr, UINT32 flags) {
   cairo_pattern_set_filter(cairo_get_source(cr),
@@ -52,6 +50,7 @@ void draw_needle(cairo_t* cr, const ElementState& s, const ImageSet& images) {
   const std::span table(n->nonlinearity_table, n->nonlinearity_count);
   const PIXPOINT at = n->header.position;
   const double turn = needle_angle(table, at, s.value) - images.needle_rest_angle(n->header.resource_id, n->header.offset);
+  if (!std::isfinite(turn)) return;  // a table whose own values overflow
   cairo_save(cr);
   cairo_translate(cr, at.x, at.y);
   cairo_rotate(cr, radians(turn));
@@ -199,8 +198,8 @@ void place_texture(cairo_t* cr, const ELEMENT_SPRITE* e, const ElementState& s) 
   const PIXPOINT at = e->header.position;
   const PIXPOINT centre = e->header.offset;
   cairo_translate(cr, at.x + centre.x, at.y + centre.y);
-  cairo_rotate(cr, -radians(s.rotation * e->scale_0));
-  cairo_translate(cr, -s.x * e->scale_x - centre.x, -s.y * e->scale_y - centre.y);
+  cairo_rotate(cr, -radians(turn_degrees(s.rotation, e->scale_0)));
+  cairo_translate(cr, -bounded_shift(s.x * e->scale_x) - centre.x, -bounded_shift(s.y * e->scale_y) - centre.y);
 }
 
 void draw_sprite(cairo_t* cr, const ElementState& s, const ImageSet& images, const RenderOptions& options) {
@@ -256,8 +255,8 @@ void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images, co
     case kSlider: {
       auto* e = reinterpret_cast<const ELEMENT_SLIDER*>(h);
       if (finite({s.x, s.y}))
-        paint_image(cr, images.surface(h->resource_id), h->position.x + s.x * e->scale_x,
-                    h->position.y + s.y * e->scale_y, h->image_flags);
+        paint_image(cr, images.surface(h->resource_id), h->position.x + bounded_shift(s.x * e->scale_x),
+                    h->position.y + bounded_shift(s.y * e->scale_y), h->image_flags);
       break;
     }
     case kIcon:
@@ -275,72 +274,6 @@ void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images, co
 }
 
 }  // namespace
-
-namespace {
-struct NeedlePoint {
-  double value, angle;
-};
-
-// A needle whose every table segment turns one degree per unit (within 5%)
-// shows a bearing or a heading difference: values beyond its table go on
-// round the dial at that rate (a selected-heading marker fed 0 to 720 by a
-// table that ends at 240). Every other dial has stops at its table's ends.
-bool turns_like_a_compass(const std::vector<NeedlePoint>& points) {
-  constexpr double kTolerance = 0.05;
-  bool any = false;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const double span = points[i].value - points[i - 1].value;
-    if (span == 0) continue;
-    const double rate = (points[i].angle - points[i - 1].angle) / span;
-    if (std::abs(rate - 1.0) > kTolerance) return false;
-    any = true;
-  }
-  return any;
-}
-}  // namespace
-
-std::vector<NeedlePoint> needle_points(std::span<const NONLINEARITY> table, PIXPOINT pivot);
-
-bool needle_goes_round(std::span<const NONLINEARITY> table, PIXPOINT pivot) {
-  return turns_like_a_compass(needle_points(table, pivot));
-}
-
-double needle_angle(std::span<const NONLINEARITY> table, PIXPOINT pivot, double value) {
-  if (table.empty()) return 0.0;
-  const std::vector<NeedlePoint> points = needle_points(table, pivot);
-  if (points.size() == 1) return points[0].angle;
-  if (!turns_like_a_compass(points)) value = std::clamp(value, points.front().value, points.back().value);
-  std::size_t i = 1;
-  while (i + 1 < points.size() && value > points[i].value) ++i;
-  const NeedlePoint& a = points[i - 1];
-  const NeedlePoint& b = points[i];
-  if (b.value == a.value) return value <= a.value ? a.angle : b.angle;
-  return a.angle + (value - a.value) * (b.angle - a.angle) / (b.value - a.value);
-}
-
-// The table's points by rising value, each angle unwrapped from the one before.
-std::vector<NeedlePoint> needle_points(std::span<const NONLINEARITY> table, PIXPOINT pivot) {
-  using Point = NeedlePoint;
-  std::vector<Point> points;
-  for (const NONLINEARITY& n : table)
-    points.push_back({n.value, degrees(std::atan2(n.y - pivot.y, n.x - pivot.x))});
-  std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.value < b.value; });
-  // Dials turn clockwise as the value rises: each step between neighbours
-  // is taken clockwise, so a two-point scale that spans more than half a
-  // turn over the top is swept over the top.
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    double d = std::fmod(points[i].angle - points[i - 1].angle, 360.0);
-    if (d < 0) d += 360.0;
-    points[i].angle = points[i - 1].angle + d;
-  }
-  return points;
-}
-
-double moving_image_offset(double value, double start, double end, int strip_length, int window_length) {
-  if (start == end) return 0.0;
-  const double fraction = std::clamp((value - start) / (end - start), 0.0, 1.0);
-  return -fraction * std::max(0, strip_length - window_length);
-}
 
 TextRect gauge_rect(std::span<const ElementState> elements, const ImageSet& images) {
   if (elements.empty() || !elements.front().element || elements.front().element->element_type != kStaticImage)
@@ -382,6 +315,14 @@ void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const Im
     cairo_mask(cr, drawn);
     cairo_pattern_destroy(drawn);
   }
+}
+
+DrawingFailed::DrawingFailed(cairo_status_t status) : Error(cairo_status_to_string(status)) {}
+
+void finish_drawing(cairo_t* cr) {
+  const cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  if (status != CAIRO_STATUS_SUCCESS) throw DrawingFailed(status);
 }
 
 }  // namespace host

@@ -39,20 +39,12 @@
 #include <span>
 
 #include "core/panel.h"
+#include "files/error.h"
+#include "drawing/element_geometry.h"
 #include "drawing/image_set.h"
 #include "drawing/render_options.h"
 
 namespace host {
-
-// The angle (degrees, screen coordinates, about `pivot`) at which a needle
-// points for `value`, from its table.
-double needle_angle(std::span<const gauge::NONLINEARITY> table, gauge::PIXPOINT pivot, double value);
-
-// Whether the needle is a compass needle that goes on round beyond its table.
-bool needle_goes_round(std::span<const gauge::NONLINEARITY> table, gauge::PIXPOINT pivot);
-
-// The strip offset along one axis of a moving image (pixels, <= 0).
-double moving_image_offset(double value, double start, double end, int strip_length, int window_length);
 
 // The panel's own surface (a window's picture, or its plain colour): at
 // night it is unlit, dimmed like an unlit element.
@@ -63,5 +55,15 @@ void paint_panel_colour(cairo_t* cr, const RenderOptions& options);
 // (the whole chain gives the gauge's frame, so a part draws as in the whole).
 void draw_elements(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images,
                    const RenderOptions& options, std::size_t from = 0, std::size_t to = SIZE_MAX);
+
+// A drawing whose cairo context ended in an error state: cairo draws
+// nothing after the error, so the picture would be silently short of
+// elements. Renderer turns it into an Error naming the gauge.
+struct DrawingFailed : Error {
+  explicit DrawingFailed(cairo_status_t status);
+};
+
+// Destroys the context; throws DrawingFailed when it ended in an error state.
+void finish_drawing(cairo_t* cr);
 
 }  // namespace host

@@ -136,7 +136,7 @@ void GaugePicture::redraw_whole(std::span<const ElementState> elements, const Im
   if (!blank()) clear(picture_);
   cairo_t* cr = cairo_create(picture_);
   draw_layers(cr, elements, images, 0, elements.size());
-  cairo_destroy(cr);
+  finish_drawing(cr);
   cairo_surface_flush(picture_);
   // The picture may show other states than those remembered.
   stale_ = true;
@@ -147,7 +147,7 @@ void GaugePicture::draw_onto(cairo_surface_t* target, std::span<const ElementSta
   if (from >= to) return;
   cairo_t* cr = cairo_create(target);
   draw_layers(cr, elements, images, from, to);
-  cairo_destroy(cr);
+  finish_drawing(cr);
 }
 
 bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet& images) {

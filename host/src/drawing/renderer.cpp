@@ -13,6 +13,14 @@
 
 namespace host {
 
+namespace {
+
+[[noreturn]] void cannot_draw(const LoadedGauge& gauge, const char* why) {
+  throw Error(gauge.name() + " could not be drawn: " + why);
+}
+
+}  // namespace
+
 struct Renderer::Pictures {
   std::map<std::uint64_t, std::vector<std::unique_ptr<GaugePicture>>> by_gauge;  // by load serial
   std::map<std::uint64_t, std::uint64_t> generations;
@@ -70,11 +78,16 @@ GaugePicture* Renderer::picture(cairo_t* cr, const LoadedGauge& gauge, double x,
   GaugePicture& picture = **found;
   picture.last_used = draws_;
   picture.scenes |= scene_;
-  if (!options.keep_pictures) {
-    picture.redraw_whole(gauge.elements(), images(gauge));
-    ++pictures_->generations[gauge.serial()];
-  } else if (picture.update(gauge.elements(), images(gauge))) {
-    ++pictures_->generations[gauge.serial()];
+  try {
+    if (!options.keep_pictures) {
+      picture.redraw_whole(gauge.elements(), images(gauge));
+      ++pictures_->generations[gauge.serial()];
+    } else if (picture.update(gauge.elements(), images(gauge))) {
+      ++pictures_->generations[gauge.serial()];
+    }
+  } catch (const DrawingFailed& failed) {
+    kept.erase(found);  // half drawn
+    cannot_draw(gauge, failed.what());
   }
   return &picture;
 }
@@ -82,11 +95,16 @@ GaugePicture* Renderer::picture(cairo_t* cr, const LoadedGauge& gauge, double x,
 void Renderer::refresh_scene(const LoadedGauge& gauge, std::uint64_t tag, std::vector<PixelBox>& changed) {
   auto kept = pictures_->by_gauge.find(gauge.serial());
   if (kept == pictures_->by_gauge.end()) return;
-  for (const auto& picture : kept->second) {
-    if (!(picture->scenes & tag) || !picture->update(gauge.elements(), images(gauge))) continue;
-    ++pictures_->generations[gauge.serial()];
-    const DevicePlacement& p = picture->placement();
-    changed.push_back({p.left, p.top, p.width, p.height});
+  try {
+    for (const auto& picture : kept->second) {
+      if (!(picture->scenes & tag) || !picture->update(gauge.elements(), images(gauge))) continue;
+      ++pictures_->generations[gauge.serial()];
+      const DevicePlacement& p = picture->placement();
+      changed.push_back({p.left, p.top, p.width, p.height});
+    }
+  } catch (const DrawingFailed& failed) {
+    pictures_->by_gauge.erase(kept);
+    cannot_draw(gauge, failed.what());
   }
 }
 
@@ -104,6 +122,7 @@ void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, d
       return;
     }
   }
+  const bool was_sound = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_save(cr);
   cairo_translate(cr, x, y);
   cairo_scale(cr, width / w, height / h);
@@ -112,6 +131,7 @@ void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, d
   draw_elements(cr, gauge.elements(), images(gauge), options);
   if (options.overlay) options.overlay(cr, gauge);
   cairo_restore(cr);
+  if (was_sound && cairo_status(cr) != CAIRO_STATUS_SUCCESS) cannot_draw(gauge, cairo_status_to_string(cairo_status(cr)));
 }
 
 std::string png_bytes(cairo_surface_t* surface) {

@@ -111,7 +111,13 @@ std::string gauge_png(Renderer& renderer, const LoadedGauge& gauge, double width
   const int h = std::max(1, static_cast<int>(std::lround(height)));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(surface);
-  renderer.draw(cr, gauge, 0, 0, w, h, options);
+  try {
+    renderer.draw(cr, gauge, 0, 0, w, h, options);
+  } catch (...) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    throw;
+  }
   cairo_destroy(cr);
   std::string png;
   const cairo_status_t status = cairo_surface_write_to_png_stream(surface, append_bytes, &png);

@@ -10,6 +10,7 @@ set(GAUGE_HOST_CORE_SOURCES
   files/safe_output.cpp
   modules/bitmap.cpp
   modules/gauge_module.cpp
+  modules/module_call.cpp
   modules/module_memory.cpp
   core/air_data.cpp
   core/area_events.cpp

@@ -224,12 +224,15 @@ TEST(Workbench, ReloadedGaugeHasItsAreasExploredAgain) {
 
   fs::copy_file(built / "Gorsemere.so", dir / "new.so");
   fs::rename(dir / "new.so", dir / "Gorsemere.so");
+  // The exploring runs on a thread of its own: tick until its events are in
+  // the layout, with a deadline generous enough for a loaded machine.
   const auto t0 = Clock::now();
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
   bool explored = false;
-  for (int i = 1; i <= 400 && !explored; ++i) {
+  for (int i = 1; !explored && std::chrono::steady_clock::now() < deadline; ++i) {
     wb.tick(t0 + i * 250ms);
     explored = areas().size() == 1 && !areas()[0]["events"].empty();
-    if (!explored) std::this_thread::sleep_for(25ms);  // the exploring runs on a thread of its own
+    if (!explored) std::this_thread::sleep_for(10ms);  // poll, not a wait before asserting
   }
   ASSERT_TRUE(explored) << areas().dump();
   EXPECT_EQ(areas()[0]["events"][0]["name"], "parking_brake_toggle");

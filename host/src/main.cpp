@@ -33,7 +33,6 @@
 #define GAUGE_HOST_DRAWS 0
 #else
 #define GAUGE_HOST_DRAWS 1
-#include "core/area_names.h"
 #include "drawing/area_overlay.h"
 #include "scenario/render_steps.h"
 #include "drawing/renderer.h"
@@ -221,11 +220,11 @@ int main(int argc, char** argv) {
       host::Renderer renderer;
       host::RenderOptions options{.night = night};
       // Areas too crowded for their names show numbers; the legend names them.
-      std::map<std::string, std::set<int>> numbered;
+      std::map<std::string, std::map<int, std::string>> numbered;
       if (areas)
         options.overlay = [&numbered](cairo_t* cr, const host::LoadedGauge& g) {
           for (const host::AreaLabel& l : host::draw_area_overlay(cr, g))
-            if (!l.named && host::area_name(g.name(), l.area)) numbered[g.name()].insert(l.area);
+            if (const char* name = g.module().area_name(l.area); !l.named && name) numbered[g.name()][l.area] = name;
         };
       if (!windows.empty()) {
         host::load_panel_gauges(panel, windows);
@@ -239,7 +238,7 @@ int main(int argc, char** argv) {
       }
       for (const auto& [gauge, numbers] : numbered) {
         std::cout << gauge << " areas shown by number:\n";
-        for (const int area : numbers) std::cout << "  " << area << "  " << host::area_name(gauge, area) << '\n';
+        for (const auto& [area, name] : numbers) std::cout << "  " << area << "  " << name << '\n';
       }
     }
 #else

@@ -13,7 +13,6 @@
 #include <set>
 #include <ostream>
 
-#include "core/area_names.h"
 #include "files/code_page.h"
 #include "files/error.h"
 #include "files/input_files.h"
@@ -97,11 +96,14 @@ void require_no_side_by_side_recording(const ScenarioPlan& plan, const std::stri
                 " records side by side; record a panel window (--panel-cfg), or load and unload before recording");
 }
 
-// The number (from 1) of the gauge's area called `name`.
-int area_named(const std::string& gauge, const std::string& name, const std::string& where) {
-  const auto names = area_names(gauge);
+// The number (from 1) of the gauge's area called `name`, among the names
+// its module carries.
+int area_named(std::span<const std::string> names, const std::string& gauge, const std::string& name,
+               const std::string& where) {
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] && name == names[i]) return static_cast<int>(i) + 1;
+    if (!names[i].empty() && name == names[i]) return static_cast<int>(i) + 1;
+  if (names.empty())
+    throw Error(where + ": " + gauge + "'s module names none of its areas; click area '" + name + "' by its number");
   throw Error(where + ": " + gauge + " has no area named '" + name + "'");
 }
 
@@ -120,15 +122,20 @@ Step parse_click(const json& arg, const std::string& where) {
     const std::string name = arg["area"].is_string() ? arg["area"].get<std::string>() : std::string();
     const int number = name.empty() ? parse_count(what + " area", arg["area"], 1) : 0;
     const int repeat = arg.contains("repeat") ? parse_count(what + " repeat", arg["repeat"], 1) : 1;
-    return Step([=](ScenarioContext& c) { c.panel.click_area(gauge, number ? number : area_named(gauge, name, where), repeat); },
-                0, [=](ScenarioPlan& p) {
-                  require_loaded(p, where, gauge);
-                  const int area = number ? number : area_named(gauge, name, where);
-                  const auto areas = p.mouse_areas(gauge);
-                  if (areas && static_cast<std::size_t>(area) > *areas)
-                    throw Error(where + ": " + gauge + " has " + std::to_string(*areas) +
-                                " mouse area(s); there is no area " + std::to_string(area));
-                });
+    return Step(
+        [=](ScenarioContext& c) {
+          const int area = number ? number : area_named(c.panel.gauge(gauge).module().area_names(), gauge, name, where);
+          c.panel.click_area(gauge, area, repeat);
+        },
+        0, [=](ScenarioPlan& p) {
+          require_loaded(p, where, gauge);
+          const auto areas = p.mouse_areas(gauge);
+          if (!areas) return;
+          const int area = number ? number : area_named(areas->names, gauge, name, where);
+          if (static_cast<std::size_t>(area) > areas->count)
+            throw Error(where + ": " + gauge + " has " + std::to_string(areas->count) +
+                        " mouse area(s); there is no area " + std::to_string(area));
+        });
   }
   if (!arg.contains("x") || !arg.contains("y")) throw Error(what + " needs an \"area\" or both \"x\" and \"y\"");
   const int x = parse_word(what + " x", arg["x"]);
@@ -346,16 +353,19 @@ void load_panel_gauges(Panel& panel, std::span<const PanelWindow> windows) {
 
 void check_scenario_plan(const Scenario& scenario, Panel& panel, std::span<const PanelWindow> windows,
                          const OutputFolder& output) {
-  std::map<std::string, std::optional<std::size_t>> probed;
+  std::map<std::string, std::optional<GaugeAreas>> probed;
   ScenarioPlan plan{.windows = windows, .output = output};
   for (const auto& g : panel.gauges()) plan.loaded.push_back(g->name());
-  plan.mouse_areas = [&](const std::string& gauge) -> std::optional<std::size_t> {
-    if (panel.is_loaded(gauge)) return panel.gauge(gauge).module().mouse_children().size();
+  const auto areas_of = [](const GaugeModule& m) {
+    return GaugeAreas{m.mouse_children().size(), {m.area_names().begin(), m.area_names().end()}};
+  };
+  plan.mouse_areas = [&](const std::string& gauge) -> std::optional<GaugeAreas> {
+    if (panel.is_loaded(gauge)) return areas_of(panel.gauge(gauge).module());
     // A gauge a later step loads: its records tell, without running it.
     auto [it, fresh] = probed.try_emplace(gauge);
     if (fresh) {
       try {
-        it->second = GaugeModule(panel.modules_dir(), gauge).mouse_children().size();
+        it->second = areas_of(GaugeModule(panel.modules_dir(), gauge));
       } catch (const Error&) {
       }
     }

@@ -161,6 +161,13 @@ FAULTS = [
     ("damaged relocation table", damaged_relocations, ["relocation table is damaged"]),
     ("missing export", lambda d: replace_once(d, b"Linkage\0", b"Linkagf\0"), ["exports no ImportTable or Linkage"]),
     ("not a module", lambda d: bytearray(b"MZ" + bytes(62)), ["not a Windows module"]),
+    # The area names resource, which only the .rsrc section holds.
+    ("area names run together", lambda d: replace_once(d, b"up\0decision height", b"up decision height"),
+     ["its area names list 1 name(s); its mouse list has 2 area(s)"]),
+    ("area name with a tab", lambda d: replace_once(d, b"height, up\0", b"height,\tup\0"),
+     ["its area names hold a control character"]),
+    ("area names without their end", lambda d: replace_once(d, b"height, down\0", b"height, downs"),
+     ["its area names do not end with a NUL"]),
 ]
 
 

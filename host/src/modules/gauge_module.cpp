@@ -330,7 +330,8 @@ std::optional<std::vector<std::string>> resource_area_names(const std::string& n
 void check_area_names(const std::string& name, const std::vector<std::string>& names, std::size_t child_areas) {
   const auto fail = [&](const std::string& what) { throw Error(name + ": its area names " + what); };
   if (names.size() != child_areas)
-    fail("list " + std::to_string(names.size()) + " areas; its mouse list has " + std::to_string(child_areas));
+    fail("list " + std::to_string(names.size()) + " name(s); its mouse list has " + std::to_string(child_areas) +
+         " area(s)");
   std::set<std::string> seen;
   for (const std::string& n : names) {
     if (n.size() > kMaxRecordText) fail("hold a name too long");

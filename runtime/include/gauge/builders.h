@@ -340,11 +340,14 @@ struct MouseArea {
 };
 
 // The records the gauge header points at, and the areas' names in the same
-// order (null for an unnamed area).
+// order (null for an unnamed area). A Windows module carries the names as a
+// resource instead, so there they are only checked.
 template <std::size_t Records, std::size_t Areas>
 struct MouseList {
   std::array<MOUSERECT, Records> records;
+#if !defined(_WIN32)
   std::array<const char*, Areas> names;
+#endif
 };
 
 constexpr MOUSERECT mouse_record(UINT32 kind) {
@@ -391,11 +394,24 @@ constexpr std::array<const char*, N> mouse_area_names(const std::array<MouseArea
   return names;
 }
 
+template <std::size_t Records, class... Areas>
+constexpr MouseList<Records, sizeof...(Areas)> with_names(const std::array<MOUSERECT, Records>& records,
+                                                          Areas... areas) {
+  const auto names = mouse_area_names(std::array<MouseArea, sizeof...(Areas)>{areas...});
+#if defined(_WIN32)
+  (void)names;
+  return {records};
+#else
+  return {records, names};
+#endif
+}
+
 template <class... Areas>
 constexpr MouseList<sizeof...(Areas) + 3, sizeof...(Areas)> mouse_list(Areas... areas) {
-  return {{mouse_record(kMouseParent), mouse_child(areas)..., mouse_record(kMouseEndOfParent),
-           mouse_record(kMouseEndOfList)},
-          mouse_area_names(std::array<MouseArea, sizeof...(Areas)>{areas...})};
+  return with_names(std::array<MOUSERECT, sizeof...(Areas) + 3>{mouse_record(kMouseParent), mouse_child(areas)...,
+                                                                 mouse_record(kMouseEndOfParent),
+                                                                 mouse_record(kMouseEndOfList)},
+                    areas...);
 }
 
 template <class... Areas>
@@ -404,9 +420,10 @@ constexpr MouseList<sizeof...(Areas) + 4, sizeof...(Areas)> mouse_list_with_tool
   MOUSERECT tip = mouse_record(kMouseTooltip);
   tip.function.tooltip_text = text;
   tip.data = &gauge_empty_tooltip_arguments;
-  return {{mouse_record(kMouseParent), tip, mouse_child(areas)..., mouse_record(kMouseEndOfParent),
-           mouse_record(kMouseEndOfList)},
-          mouse_area_names(std::array<MouseArea, sizeof...(Areas)>{areas...})};
+  return with_names(std::array<MOUSERECT, sizeof...(Areas) + 4>{mouse_record(kMouseParent), tip, mouse_child(areas)...,
+                                                                 mouse_record(kMouseEndOfParent),
+                                                                 mouse_record(kMouseEndOfList)},
+                    areas...);
 }
 
 }  // namespace gauge

@@ -140,6 +140,20 @@ TEST(WorkbenchScenarios, ResetStartsThePanelAfresh) {
   EXPECT_EQ(wb.set({{"pitch", 0}})["78"], 0.0);
 }
 
+TEST(WorkbenchScenarios, ResetStopsAPlayingScenario) {
+  Workbench wb = autopilot_panel();
+  wb.play_scenario({{"scenario", {{"steps", {{{"frames", 100000}}}}}}});
+  const auto t0 = Clock::now();
+  wb.tick(t0);
+  wb.tick(t0 + 55ms);
+  ASSERT_EQ(wb.control(json::object())["scenario"]["frames_done"], 2);
+  const json status = wb.reset(json::object());
+  EXPECT_EQ(status["scenario"], nullptr);
+  EXPECT_EQ(status["frame"], 0);
+  wb.tick(t0 + 110ms);
+  EXPECT_EQ(wb.control(json::object())["frame"], 1) << "the workbench runs the fresh panel";
+}
+
 TEST(WorkbenchScenarios, ResetTakesAPresetAndRefusesAnUnknownOne) {
   Workbench wb = autopilot_panel();
   wb.set({{"pitch", 3}});

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 
 #include "files/error.h"
 #include "core/json_report.h"
@@ -13,20 +12,15 @@
 #include "core/presets.h"
 #include "files/code_page.h"
 #include "scenario/scenario.h"
-#include "core/systems.h"
 #include "serve/catalogue_view.h"
 #include "drawing/panel_window.h"
 
 namespace host::serve {
 namespace {
 
-// Names that gauges outside this system own on a real panel; here anyone
-// may write them.
-constexpr const char* kOutsideNames[] = {"ilsbtn", "navgps", "abr"};
 constexpr int kMaxRepeat = 1000;
 constexpr int kMaxFrames = 10000;
 constexpr std::size_t kKeptEventRecords = 10000;
-constexpr std::uintmax_t kMaxScenarioBytes = 1 << 20;
 constexpr auto kKeepAlive = std::chrono::seconds(1);
 
 // Consecutive records of the same kind, gauge, event and value fold into one
@@ -134,15 +128,13 @@ void Workbench::note(const std::string& kind, const std::string& text) {
   notices_.push_back({{"kind", kind}, {"text", Error::one_line(text)}, {"frame", panel_->frame_count()}});
 }
 
-const std::string& Workbench::background(std::size_t window) const { return backgrounds_.at(window); }
-
 const std::string* Workbench::background_at(const std::string& path) const {
   if (path == "/api/background.png") return &backgrounds_.front();
   // /api/background/N.png: window N of the layout's `windows`
   constexpr std::string_view prefix = "/api/background/", suffix = ".png";
   if (!path.starts_with(prefix) || !path.ends_with(suffix)) return nullptr;
   const std::string number = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
-  if (number.empty() || number.size() > 4 || !std::all_of(number.begin(), number.end(), ::isdigit)) return nullptr;
+  if (number.empty() || number.size() > 4 || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); })) return nullptr;
   const std::size_t window = std::stoul(number);
   return window < backgrounds_.size() ? &backgrounds_[window] : nullptr;
 }

@@ -72,10 +72,9 @@ class Workbench {
   // the preset's value (the request's, else the served one).
   json reset(const json& request);
 
-  // A window's picture without its gauges (PNG), by its number in the layout.
-  const std::string& background(std::size_t window = 0) const;
-  // The background a request path asks for (/api/background.png for the
-  // first window, /api/background/N.png for window N), or null.
+  // The picture of a window without its gauges (PNG) that a request path
+  // asks for: /api/background.png for the first window,
+  // /api/background/N.png for window N of the layout; null for another path.
   const std::string* background_at(const std::string& path) const;
   long key_event_total() const { return key_event_total_; }
   double rate() const { return rate_; }

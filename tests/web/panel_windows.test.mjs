@@ -47,6 +47,11 @@ describe('every window of a panel configuration', () => {
     const size = await page.locator('#panel').boundingBox();
     assert.equal(Math.round(size.width), layout.windows[3].width);
     assert.equal(await page.getAttribute('#window-tabs button.active', 'title'), 'Window03');
+    // Each window has its own background picture; a number past the list has none.
+    const background = await fetch(new URL('/api/background/3.png', server.url));
+    assert.equal(background.status, 200);
+    assert.equal(background.headers.get('content-type'), 'image/png');
+    assert.equal((await fetch(new URL('/api/background/8.png', server.url))).status, 404);
   });
 
   test('one altitude moves the tape in every window that shows it', async () => {

@@ -100,8 +100,10 @@ $('night').onchange = () => call('/api/control', { night: $('night').checked }).
 $('follow').onchange = () => call('/api/control', { follow: $('follow').checked }).then(showStatus, reportError);
 $('areas').onchange = () => view.setShowAreas($('areas').checked);
 $('zoom').onchange = () => view.setZoom(Number($('zoom').value));
+// A scenario starts on a fresh panel unless "continue" is ticked.
+const playRequest = (what) => ($('scenario-continue').checked ? { ...what, continue: true } : what);
 $('scenario-play').onclick = () =>
-  call('/api/scenario', { file: $('scenario-list').value }).then(showStatus, reportError);
+  call('/api/scenario', playRequest({ file: $('scenario-list').value })).then(showStatus, reportError);
 const reset = () => call('/api/reset', { preset: $('preset-list').value }).then(showStatus, reportError);
 $('reset').onclick = reset;
 $('preset-list').onchange = reset;
@@ -129,7 +131,7 @@ document.addEventListener('drop', async (e) => {
   if (!file) return;
   try {
     const scenario = JSON.parse(await file.text());
-    showStatus(await call('/api/scenario', { scenario, name: file.name }));
+    showStatus(await call('/api/scenario', playRequest({ scenario, name: file.name })));
   } catch (error) {
     reportError(new Error(`${file.name}: ${error.message}`));
   }

@@ -89,7 +89,7 @@ describe('every window of a panel configuration', () => {
     assert.equal((await api(server.url, '/api/control', {})).body.preset, 'cruise');
   });
 
-  test('a scenario ends paused on its last frame, and Reset forgets it', async () => {
+  test('a scenario ends paused on its last frame, continues on request, and Reset forgets it', async () => {
     await page.selectOption('#scenario-list', 'pfd_cruise.json');
     await page.click('#scenario-play');
     await page.waitForFunction(() => window.workbench.status().scenario?.finished, null, { timeout: 60000 });
@@ -98,6 +98,18 @@ describe('every window of a panel configuration', () => {
     assert.equal(status.scenario.error, '');
     assert.equal(status.frame, status.scenario.frames_done);
     assert.equal((await api(server.url, '/api/state')).body.frame, status.frame, 'the last frame stays on show');
+
+    // Ticked "continue": played again on the panel as it is, from that frame on.
+    await page.check('#scenario-continue');
+    await page.click('#scenario-play');
+    await page.waitForFunction((first) => {
+      const s = window.workbench.status();
+      return s.scenario?.finished && s.frame > first;
+    }, status.frame, { timeout: 60000 });
+    const again = (await api(server.url, '/api/control', {})).body;
+    assert.equal(again.scenario.error, '');
+    assert.equal(again.frame, status.frame + again.scenario.frames_done);
+    await page.uncheck('#scenario-continue');
 
     await page.click('#reset');
     await page.waitForFunction(() => window.workbench.status().scenario === null);

@@ -1,5 +1,5 @@
 // The workbench plays scenarios through the engine of `panel run`: each
-// example ends as `panel run` ends it, a scenario starts on a fresh panel
+// example prints the same dumps and ends in the same state, a scenario starts on a fresh panel
 // (unless it continues), its plan is checked before anything changes, and
 // a reset starts the panel afresh. Every window of a panel.cfg is served
 // from one state.
@@ -49,18 +49,22 @@ WorkbenchOptions serving(const fs::path& example) {
   return options;
 }
 
-// `panel run` of the file, with a dump after its last step.
-json run_to_end(const fs::path& example, const WorkbenchOptions& options) {
+std::vector<json> json_lines(const std::string& text) {
+  std::vector<json> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) out.push_back(json::parse(line));
+  return out;
+}
+
+// What `panel run` of the file prints, with a dump after its last step.
+std::vector<json> run_to_end(const fs::path& example, const WorkbenchOptions& options) {
   json document = read_json(example);
   document["steps"].push_back({{"dump", "end"}});
   const std::vector<host::PanelWindow> windows =
       options.panel_cfg ? host::read_panel_windows(*options.panel_cfg) : std::vector<host::PanelWindow>();
   std::ostringstream out;
   host::run_scenario(host::parse_scenario(document), GAUGE_MODULES_DIR, out, windows);
-  std::istringstream lines(out.str());
-  std::string line, last;
-  while (std::getline(lines, line)) last = line;
-  return json::parse(last);
+  return json_lines(out.str());
 }
 
 // Plays a scenario through the API, paused, frame batches at a time, to
@@ -84,16 +88,22 @@ std::vector<fs::path> example_scenarios() {
   return files;
 }
 
-TEST(WorkbenchScenarios, EveryExampleEndsAsInPanelRun) {
+TEST(WorkbenchScenarios, EveryExampleDumpsAndEndsAsInPanelRun) {
   host::skip_drawing_steps();  // drawing aside, in both
   const auto examples = example_scenarios();
   ASSERT_GE(examples.size(), 20u);
   for (const fs::path& example : examples) {
     SCOPED_TRACE(example.string());
     const WorkbenchOptions options = serving(example);
-    const json ran = run_to_end(example, options);
+    std::vector<json> dumps = run_to_end(example, options);
+    const json ran = dumps.back();
+    dumps.pop_back();
     Workbench wb(options);
     const json status = play_to_end(wb, {{"file", fs::relative(example, EXAMPLES_DIR).generic_string()}});
+    // Its dumps, as the stream carries them (paused: no frame runs).
+    const auto update = wb.tick(Clock::now());
+    ASSERT_TRUE(update && update->contains("dumps"));
+    EXPECT_EQ(json_lines((*update)["dumps"].get<std::string>()), dumps);
     ASSERT_TRUE(status["scenario"]["finished"].get<bool>()) << status.dump();
     EXPECT_EQ(status["scenario"]["error"], "");
     EXPECT_FALSE(status["playing"].get<bool>()) << "play pauses at its end";

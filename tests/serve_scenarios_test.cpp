@@ -1,8 +1,8 @@
 // The workbench plays scenarios through the engine of `panel run`: each
-// example prints the same dumps and ends in the same state, a scenario starts on a fresh panel
-// (unless it continues), its plan is checked before anything changes, and
-// a reset starts the panel afresh. Every window of a panel.cfg is served
-// from one state.
+// example prints the same dumps and ends in the same state; a scenario
+// starts on a fresh panel (unless it continues), its plan is checked before
+// anything changes, and a reset starts the panel afresh. Every window of a
+// panel.cfg is served from one state.
 #include <gtest/gtest.h>
 
 #include <chrono>

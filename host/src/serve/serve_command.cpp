@@ -27,7 +27,8 @@ ServeCommand::ServeCommand(CLI::App& app, std::string& modules) : modules_(modul
   command_ = app.add_subcommand("serve", "Run a panel live and serve it to a browser (the workbench)");
   command_->add_option("GAUGE", gauges_, "Gauges to serve side by side (or --panel-cfg)");
   command_->add_option("--panel-cfg", panel_cfg_, "Panel configuration whose windows are served");
-  command_->add_option("--window", windows_, "A window of the panel configuration to serve (section or title; repeatable; default: every window)");
+  command_->add_option("--window", windows_,
+                       "A window of the panel configuration to serve (section or title; repeatable; default: all)");
   command_->add_option("--preset", preset_, "Start state of the panel (and of a Reset)");
   command_->add_option("--port", port_, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
   command_->add_option("--host", host_, "Address to listen on");

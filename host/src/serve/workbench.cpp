@@ -134,7 +134,8 @@ const std::string* Workbench::background_at(const std::string& path) const {
   constexpr std::string_view prefix = "/api/background/", suffix = ".png";
   if (!path.starts_with(prefix) || !path.ends_with(suffix)) return nullptr;
   const std::string number = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
-  if (number.empty() || number.size() > 4 || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); })) return nullptr;
+  const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
+  if (number.empty() || number.size() > 4 || !std::all_of(number.begin(), number.end(), digit)) return nullptr;
   const std::size_t window = std::stoul(number);
   return window < backgrounds_.size() ? &backgrounds_[window] : nullptr;
 }

@@ -1,6 +1,8 @@
-// The live workbench: one panel run at the simulator's frame rate, which
-// clients watch and drive. Everything here runs on the server's one thread;
-// requests and frames never overlap.
+// The live workbench: one panel (every served window of a panel.cfg, or
+// gauges side by side) run at the simulator's frame rate, which clients
+// watch and drive. A reset or a scenario's start serves a new panel in its
+// place. Everything here runs on the server's one thread; requests and
+// frames never overlap.
 #pragma once
 
 #include <chrono>

@@ -147,6 +147,8 @@ void Workbench::run_frame() {
     read_tokens_.clear();
     panel_->sim().note_reads(&read_tokens_);
   }
+  // Held areas repeat once a frame, so not while paused, and once a Step.
+  for (const Hold& h : holds_) panel_->click_area(h.gauge, h.area);
   if (player_.active())
     player_.advance();
   else
@@ -214,10 +216,8 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
     for (const std::string& g : watcher_.poll()) reload(g);
     take_explored();
   }
-  // Held areas repeat once a frame; a press not renewed in time ends by itself.
+  // A press not renewed in time ends by itself.
   std::erase_if(holds_, [&](const Hold& h) { return h.until < now || !panel_->is_loaded(h.gauge); });
-  for (const Hold& h : holds_) panel_->click_area(h.gauge, h.area);
-  drain_events();
   if (playing_) {
     if (player_.active()) status_changed_ = true;
     run_frame();

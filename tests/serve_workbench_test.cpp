@@ -98,6 +98,17 @@ TEST(Workbench, AHeldAreaWaitsWhilePausedAndActsOncePerStep) {
   EXPECT_EQ(wb.key_event_total(), 5);
 }
 
+TEST(Workbench, NightDimsTheWindowBackgroundAsRenderDoes) {
+  Workbench wb = make_workbench();
+  const std::string day = *wb.background_at("/api/background/0.png");
+  wb.control({{"night", true}});
+  const std::string night = *wb.background_at("/api/background/0.png");
+  EXPECT_NE(day, night);
+  EXPECT_EQ(*wb.background_at("/api/background.png"), night);
+  wb.control({{"night", false}});
+  EXPECT_EQ(*wb.background_at("/api/background/0.png"), day);
+}
+
 TEST(Workbench, RefusedRequestsChangeNothing) {
   Workbench wb = make_workbench();
   const json before = wb.state();

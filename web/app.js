@@ -27,6 +27,7 @@ function showStatus(s) {
   $('step').disabled = s.playing;
   $('frame').textContent = `frame ${s.frame}`;
   $('night').checked = s.night;
+  view.setNight(s.night);
   $('follow').checked = s.follow;
   if (document.activeElement !== $('preset-list')) $('preset-list').value = s.preset ?? '';
   const sc = s.scenario;

@@ -53,6 +53,10 @@ export class PanelView {
   setWindow(index) { this.windowIndex = index; this.resize(); }
 
   setZoom(zoom) { this.zoom = zoom; this.resize(); }
+  // The server dims the background at night as it dims the gauges; the
+  // query keeps the browser's cached day and night pictures apart.
+  setNight(night) { if (this.night !== night) { this.night = night; this.resize(); } }
+  backgroundUrl() { return `/api/background/${this.windowIndex}.png?night=${this.night ? 1 : 0}`; }
   setShowAreas(show) { this.showAreas = show; this.drawOverlay(null); }
 
   resize() {
@@ -60,7 +64,7 @@ export class PanelView {
     const { width, height } = this.window;
     const z = this.zoom;
     Object.assign(this.root.style, {
-      width: `${width * z}px`, height: `${height * z}px`, backgroundImage: `url(/api/background/${this.windowIndex}.png)`,
+      width: `${width * z}px`, height: `${height * z}px`, backgroundImage: `url(${this.backgroundUrl()})`,
     });
     this.root.dataset.window = this.window.section;
     this.overlay.setAttribute('width', width * z);
@@ -160,7 +164,7 @@ export class PanelView {
     canvas.height = Math.ceil(height);
     const ctx = canvas.getContext('2d');
     const background = new Image();
-    background.src = `/api/background/${this.windowIndex}.png`;
+    background.src = this.backgroundUrl();
     await background.decode();
     ctx.drawImage(background, 0, 0, width, height);
     placements.forEach((p) => {

@@ -27,6 +27,7 @@ function showStatus(s) {
   $('step').disabled = s.playing;
   $('frame').textContent = `frame ${s.frame}`;
   $('night').checked = s.night;
+  view.setNight(s.night);
   $('follow').checked = s.follow;
   if (document.activeElement !== $('preset-list')) $('preset-list').value = s.preset ?? '';
   const sc = s.scenario;
@@ -49,6 +50,7 @@ function setWindowTabs(windows) {
     tab.classList.toggle('active', i === view.windowIndex);
     tab.onclick = () => {
       view.setWindow(i);
+      applyZoom();
       for (const t of tabs.children) t.classList.toggle('active', t === tab);
     };
     return tab;
@@ -69,6 +71,7 @@ function setPresets(presets) {
 function setLayout(layout) {
   view.setLayout(layout);
   setWindowTabs(layout.windows);
+  applyZoom();
   setPresets(layout.presets);
   inspector.setVariables(layout.variables);
   const list = $('scenario-list');
@@ -99,7 +102,28 @@ $('step').onclick = () => call('/api/frames', { count: 1 }).catch(reportError);
 $('night').onchange = () => call('/api/control', { night: $('night').checked }).then(showStatus, reportError);
 $('follow').onchange = () => call('/api/control', { follow: $('follow').checked }).then(showStatus, reportError);
 $('areas').onchange = () => view.setShowAreas($('areas').checked);
-$('zoom').onchange = () => view.setZoom(Number($('zoom').value));
+// Fit (the default) scales the window to the space it has, on any screen.
+function applyZoom() {
+  const choice = $('zoom').value;
+  if (choice !== 'fit') return view.setZoom(Number(choice));
+  if (!view.layout) return;
+  const area = $('panel-area');
+  const tabs = $('window-tabs').hidden ? 0 : $('window-tabs').offsetHeight + 6;
+  const { width, height } = view.window;
+  const fit = Math.min((area.clientWidth - 16) / width, (area.clientHeight - 16 - tabs) / height);
+  view.setZoom(Math.max(0.1, Math.min(2, fit)));
+}
+$('zoom').onchange = applyZoom;
+window.addEventListener('resize', applyZoom);
+// The side panel folds away for a small screen, and stays as it was left.
+function showSide(shown) {
+  $('side').hidden = !shown;
+  $('sidebar').classList.toggle('active', shown);
+  localStorage.setItem('side-panel', shown ? 'shown' : 'hidden');
+  applyZoom();
+}
+$('sidebar').onclick = () => showSide($('side').hidden);
+showSide(localStorage.getItem('side-panel') !== 'hidden');
 // A scenario starts on a fresh panel unless "continue" is ticked.
 const playRequest = (what) => ($('scenario-continue').checked ? { ...what, continue: true } : what);
 $('scenario-play').onclick = () =>

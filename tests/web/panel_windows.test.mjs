@@ -44,8 +44,13 @@ describe('every window of a panel configuration', () => {
     await page.click('#window-tabs button:text("Standby Attitude")');
     await page.waitForSelector('#panel[data-window="Window03"]');
     assert.deepEqual(await shownGauges(), ['Sellamoor', 'Orlenbay']);
+    await page.selectOption('#zoom', '1');
     const size = await page.locator('#panel').boundingBox();
     assert.equal(Math.round(size.width), layout.windows[3].width);
+    await page.selectOption('#zoom', 'fit');
+    const fitted = await page.locator('#panel').boundingBox();
+    const space = await page.locator('#panel-area').boundingBox();
+    assert.ok(fitted.width <= space.width && fitted.height <= space.height, 'Fit keeps the window inside its space');
     assert.equal(await page.getAttribute('#window-tabs button.active', 'title'), 'Window03');
     // Each window has its own background picture; a number past the list has none.
     const background = await fetch(new URL('/api/background/3.png', server.url));

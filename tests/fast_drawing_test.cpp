@@ -16,6 +16,7 @@
 
 #include "core/panel.h"
 #include "drawing/renderer.h"
+#include "drawing/scene_picture.h"
 #include "gauge_list.h"
 
 namespace {
@@ -234,6 +235,35 @@ TEST_F(FastDrawing, PictureGenerationMovesOnlyWhenTheGaugeShowsSomethingElse) {
   panel_->frames(1);
   renderer.draw(out.cr, gauge, 0, 0, w, h);
   EXPECT_GT(renderer.picture_generation(gauge), first) << "the bank changed";
+}
+
+// A scene brings up to date only the kept pictures drawn in it, however
+// many scenes came and went before it: the pictures of ended scenes stay as
+// they are (a changed frame costs the same whatever ran before it).
+TEST_F(FastDrawing, AScenePicturesOnlyTheGaugesItDrew) {
+  host::Renderer renderer;
+  const host::LoadedGauge& gauge = panel_->gauge("Orlenbay");
+  const auto [w, h] = renderer.gauge_size(gauge);
+  const std::vector<const host::LoadedGauge*> one = {&gauge};
+  const auto drawing_at = [&](double scale) {
+    return [&renderer, &gauge, w, h, scale](cairo_t* cr) { renderer.draw(cr, gauge, 0, 0, w * scale, h * scale); };
+  };
+  panel_->sim().set_number(80, 20);
+  panel_->frames(1);
+  {
+    host::ScenePicture ended(renderer);
+    ended.update(*panel_, w, h, {}, drawing_at(1.0));
+  }
+  // As many scenes as make 64 with the ended one (each ended at once): bits
+  // handed out in turn would give the next scene the ended one's bit.
+  for (int i = 0; i < 63; ++i) host::ScenePicture(renderer).update(*panel_, 8, 8, {}, [](cairo_t*) {});
+  host::ScenePicture scene(renderer);
+  scene.update(*panel_, w / 2, h / 2, {}, drawing_at(0.5));
+  const auto before = renderer.picture_generation(gauge);
+  panel_->sim().set_number(80, 21);
+  panel_->frames(1);
+  scene.update(*panel_, w / 2, h / 2, {}, drawing_at(0.5));
+  EXPECT_EQ(renderer.picture_generation(gauge), before + 1) << "only the scene's own picture is drawn again";
 }
 
 }  // namespace

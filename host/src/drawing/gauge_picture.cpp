@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "drawing/elements.h"
+#include "drawing/pixel_math.h"
 #include "gauge/text.h"
 
 namespace host {
@@ -78,22 +79,26 @@ GaugePicture::~GaugePicture() {
   cairo_surface_destroy(picture_);
   for (cairo_surface_t* layers : {static_layers_, recent_layers_})
     if (layers) cairo_surface_destroy(layers);
+  for (const KeptGroup& g : groups_) cairo_surface_destroy(g.drawn);
+}
+
+bool GaugePicture::differs(const ElementState& now, std::size_t i) const {
+  const Shown& then = shown_[i];
+  if (!now.element) return false;
+  if (now.element->image_flags != then.flags || now.evaluated != then.evaluated || !same(now.value, then.value) ||
+      !same(now.x, then.x) || !same(now.y, then.y) || !same(now.rotation, then.rotation))
+    return true;
+  if (then.text >= 0) {
+    const char* text = now.text();
+    const char* kept = texts_.data() + then.text;
+    if (text ? std::strncmp(text, kept, gauge::kHostTextCapacity) != 0 : kept[0] != '\0') return true;
+  }
+  return false;
 }
 
 std::size_t GaugePicture::lowest_change(std::span<const ElementState> elements) const {
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    const ElementState& now = elements[i];
-    const Shown& then = shown_[i];
-    if (!now.element) continue;
-    if (now.element->image_flags != then.flags || now.evaluated != then.evaluated || !same(now.value, then.value) ||
-        !same(now.x, then.x) || !same(now.y, then.y) || !same(now.rotation, then.rotation))
-      return i;
-    if (then.text >= 0) {
-      const char* text = now.text();
-      const char* kept = texts_.data() + then.text;
-      if (text ? std::strncmp(text, kept, gauge::kHostTextCapacity) != 0 : kept[0] != '\0') return i;
-    }
-  }
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    if (differs(elements[i], i)) return i;
   return elements.size();
 }
 
@@ -156,6 +161,9 @@ bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet
   if (changed == elements.size() && drawn_) {
     if (!stale_) return false;
     changed = std::max(static_count_, recent_count_);  // what the whole drawing painted over
+  } else if (drawn_) {
+    ever_changed_.resize(elements.size());
+    for (std::size_t i = changed; i < elements.size(); ++i) ever_changed_[i] |= differs(elements[i], i);
   }
   stale_ = false;
   if (drawn_ && (!static_layers_ || changed < static_count_)) {
@@ -189,11 +197,157 @@ bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet
   } else if (!was_blank) {
     clear(picture_);
   }
+  if (drawn_) prepare_groups(elements, images, from);
+  for (const KeptGroup& group : groups_) {
+    if (group.from < from) continue;
+    draw_onto(picture_, elements, images, from, group.from);
+    cairo_surface_flush(picture_);
+    apply_group(group);
+    from = group.to;
+  }
   draw_onto(picture_, elements, images, from, elements.size());
   cairo_surface_flush(picture_);
   remember(elements);
   drawn_ = true;
   return true;
+}
+
+namespace {
+
+// Drawn in one compositing pass (its own pixels OVER the picture), so that
+// where it is neither opaque nor clear its pixels can be composited later.
+bool drawn_in_one_pass(const ElementState& s, const RenderOptions& options) {
+  if (!s.element || s.hidden() || !s.evaluated) return true;  // draws nothing
+  if (options.night) return false;  // unlit elements go through a group
+  switch (s.element->element_type) {
+    case gauge::kStaticImage:
+    case gauge::kNeedle:
+    case gauge::kSlider:
+    case gauge::kIcon:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::uint32_t* pixel_row(cairo_surface_t* s, int y) {
+  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                          static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
+}
+
+}  // namespace
+
+void GaugePicture::prepare_groups(std::span<const ElementState> elements, const ImageSet& images,
+                                  std::size_t from) {
+  // The runs wanted now: never changed, drawn in one pass, something shown.
+  std::vector<std::pair<std::size_t, std::size_t>> wanted;
+  for (std::size_t i = from; i < elements.size();) {
+    std::size_t end = i;
+    bool shows = false;
+    while (end < elements.size() && !ever_changed_[end] && drawn_in_one_pass(elements[end], options_)) {
+      shows |= elements[end].element && !elements[end].hidden() && elements[end].evaluated;
+      ++end;
+    }
+    if (shows && std::find(refused_.begin(), refused_.end(), std::make_pair(i, end)) == refused_.end())
+      wanted.emplace_back(i, end);
+    i = std::max(end, i + 1);
+  }
+  // Groups below `from` lie in the kept layers, unused this time but still good.
+  std::erase_if(groups_, [&](const KeptGroup& g) {
+    const bool keep = g.to <= from || std::find(wanted.begin(), wanted.end(), std::make_pair(g.from, g.to)) != wanted.end();
+    if (!keep) cairo_surface_destroy(g.drawn);
+    return !keep;
+  });
+  for (const auto& [start, end] : wanted) {
+    if (std::any_of(groups_.begin(), groups_.end(), [&](const KeptGroup& g) { return g.from == start; })) continue;
+    KeptGroup group{.from = start, .to = end};
+    if (build_group(group, elements, images)) {
+      groups_.push_back(std::move(group));
+    } else {
+      if (group.drawn) cairo_surface_destroy(group.drawn);
+      refused_.emplace_back(start, end);
+    }
+  }
+  std::sort(groups_.begin(), groups_.end(), [](const KeptGroup& a, const KeptGroup& b) { return a.from < b.from; });
+}
+
+// Draws the group's elements one by one and all together over a clear and
+// over a white picture, sorts the pixels, and checks that composing each
+// element's own pixels gives both drawings exactly.
+bool GaugePicture::build_group(KeptGroup& group, std::span<const ElementState> elements,
+                               const ImageSet& images) const {
+  std::vector<cairo_surface_t*> own;
+  cairo_surface_t* white = new_picture(place_);
+  const auto release = [&] {
+    for (cairo_surface_t* s : own) cairo_surface_destroy(s);
+    cairo_surface_destroy(white);
+  };
+  try {
+    for (std::size_t i = group.from; i < group.to; ++i) {
+      own.push_back(new_picture(place_));
+      draw_onto(own.back(), elements, images, i, i + 1);
+      cairo_surface_flush(own.back());
+    }
+    group.drawn = new_picture(place_);
+    draw_onto(group.drawn, elements, images, group.from, group.to);
+    cairo_surface_flush(group.drawn);
+    cairo_surface_flush(white);
+    std::memset(cairo_image_surface_get_data(white), 0xFF,
+                static_cast<std::size_t>(cairo_image_surface_get_stride(white)) * place_.height);
+    cairo_surface_mark_dirty(white);
+    draw_onto(white, elements, images, group.from, group.to);
+    cairo_surface_flush(white);
+  } catch (...) {
+    release();
+    throw;
+  }
+  bool exact = true;
+  for (int y = 0; y < place_.height && exact; ++y) {
+    const std::uint32_t* on_clear = pixel_row(group.drawn, y);
+    const std::uint32_t* on_white = pixel_row(white, y);
+    for (int x = 0; x < place_.width; ++x) {
+      bool opaque = false, clear = true;
+      std::uint32_t over_clear = 0, over_white = 0xFFFFFFFFu;
+      for (cairo_surface_t* s : own) {
+        const std::uint32_t p = pixel_row(s, y)[x];
+        opaque |= (p >> 24) == 0xFF;
+        clear &= p == 0;
+        over_clear = over(p, over_clear), over_white = over(p, over_white);
+      }
+      if (over_clear != on_clear[x] || over_white != on_white[x]) {
+        exact = false;
+        break;
+      }
+      if (clear) continue;
+      const bool blended = !opaque;
+      auto& runs = group.runs;
+      if (runs.empty() || runs.back().y != y || runs.back().blended != blended || runs.back().x + runs.back().width != x)
+        runs.push_back({y, x, 0, blended});
+      ++runs.back().width;
+      if (blended)
+        for (cairo_surface_t* s : own) group.blended.push_back(pixel_row(s, y)[x]);
+    }
+  }
+  release();
+  return exact;
+}
+
+void GaugePicture::apply_group(const KeptGroup& group) {
+  const std::size_t layers = group.to - group.from;
+  const std::uint32_t* blended = group.blended.data();
+  for (const KeptGroup::Run& run : group.runs) {
+    std::uint32_t* out = pixel_row(picture_, run.y) + run.x;
+    if (!run.blended) {
+      std::memcpy(out, pixel_row(group.drawn, run.y) + run.x, static_cast<std::size_t>(run.width) * 4);
+      continue;
+    }
+    for (int i = 0; i < run.width; ++i, blended += layers) {
+      std::uint32_t d = out[i];
+      for (std::size_t k = 0; k < layers; ++k) d = over(blended[k], d);
+      out[i] = d;
+    }
+  }
+  cairo_surface_mark_dirty(picture_);
 }
 
 }  // namespace host

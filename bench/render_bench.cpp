@@ -9,7 +9,8 @@
 //                   picture brought up to date (callbacks untimed); for the
 //                   panel, the gauges' callbacks and all kept pictures.
 //                   Kept pictures are a fresh renderer's, so the figures do
-//                   not depend on which benchmarks ran before;
+//                   not depend on which benchmarks ran before, and a few
+//                   changed frames run untimed first;
 //   frame_loop      (panel) the frame loop alone (callbacks, bookkeeping).
 // Every benchmark reports heap allocations per iteration ("allocs").
 #include <benchmark/benchmark.h>
@@ -32,6 +33,8 @@ namespace {
 using namespace gauge;
 
 const std::vector<std::string> kGauges = gauge_list::names();
+// Changed frames drawn untimed first, as a flight's first frames are.
+constexpr int kSettlingFrames = 8;
 
 // One panel with every gauge loaded in a turning climb, shared by all benchmarks.
 struct Bench {
@@ -170,6 +173,12 @@ void changed(benchmark::State& state) {
   const host::ScenePicture::Draw draw = strip_drawing(renderer, gauges);
   scene.update(b.panel, width, height, {}, draw);
   double t = 0;
+  // Kept groups are made once their elements have rested a few frames.
+  for (int i = 0; i < kSettlingFrames; ++i) {
+    b.set_flight(++t);
+    b.panel.frame();
+    scene.update(b.panel, width, height, {}, draw);
+  }
   measure(state, [&] {
     b.set_flight(++t);
     b.panel.frame();
@@ -189,6 +198,11 @@ void changed_gauge(benchmark::State& state, const std::string& name) {
   Surface out(w, h);
   double t = 0;
   renderer.draw(out.cr, *gauge, 0, 0, w, h);
+  for (int i = 0; i < kSettlingFrames; ++i) {
+    b.set_flight(++t);
+    b.panel.frame();
+    renderer.draw(out.cr, *gauge, 0, 0, w, h);
+  }
   std::uint64_t allocations = 0;
   for (auto _ : state) {
     b.set_flight(++t);

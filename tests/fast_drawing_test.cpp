@@ -217,6 +217,39 @@ TEST_F(FastDrawing, KeptPicturesEqualAWholeDrawingFrameAfterFrame) {
   }
 }
 
+// The compass gauges keep the needles and images above their turning cards
+// as groups once these have rested a few frames, and drop and make them
+// again as other elements start to move: frame after frame, on and off the
+// pixel grid, the picture is what drawing it whole gives.
+TEST_F(FastDrawing, KeptGroupsAboveATurningCardEqualAWholeDrawing) {
+  const std::vector<std::string> compasses = {"Quennaby", "Kestrovel", "Tovarine", "Rastovel"};
+  struct Place {
+    double x, y, scale;
+  };
+  const std::vector<Place> places = {{0, 0, 1.0}, {0.5, 0.25, 0.75}};
+  host::Renderer kept, whole;
+  for (int frame = 0; frame < 24; ++frame) {
+    panel_->sim().set_number(81, 40 + 7.5 * frame);  // the cards turn every frame
+    if (frame >= 12) panel_->sim().set_number(61, 150 + 4 * frame);  // then the speed moves too
+    if (frame == 18) panel_->sim().set_number(614, 900);              // and a radio
+    panel_->frames(1);
+    for (const auto& name : compasses) {
+      const host::LoadedGauge& gauge = panel_->gauge(name);
+      const auto [w, h] = kept.gauge_size(gauge);
+      for (const Place& p : places) {
+        Picture a(w, h), b(w, h);
+        kept.draw(a.cr, gauge, p.x, p.y, w * p.scale, h * p.scale);
+        whole.draw(b.cr, gauge, p.x, p.y, w * p.scale, h * p.scale, {.keep_pictures = false});
+        cairo_surface_flush(a.surface);
+        cairo_surface_flush(b.surface);
+        const auto bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(a.surface)) * h;
+        ASSERT_EQ(std::memcmp(cairo_image_surface_get_data(a.surface), cairo_image_surface_get_data(b.surface), bytes), 0)
+            << name << " frame " << frame << " scale " << p.scale;
+      }
+    }
+  }
+}
+
 TEST_F(FastDrawing, PictureGenerationMovesOnlyWhenTheGaugeShowsSomethingElse) {
   host::Renderer renderer;
   const host::LoadedGauge& gauge = panel_->gauge("Orlenbay");

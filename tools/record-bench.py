@@ -43,26 +43,32 @@ def memory_scenario(path, frames):
         {"profile": {"frames": frames, "keys": keys}}]}))
 
 
+def peak_memory(panel, modules, sizes):
+    """{frames: (peak resident KiB, animation bytes)} of one recording of each length."""
+    work = Path(tempfile.mkdtemp(prefix="record-bench-"))
+    try:
+        out = {}
+        for n in sizes:
+            scenario = work / f"memory_{n}.json"
+            memory_scenario(scenario, n)
+            _, peak = run(panel, modules, scenario, work / "out")
+            out[n] = peak, (work / "out" / "rec" / "animation.png").stat().st_size
+        return out
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--panel", default=root / "build" / "bin" / "panel", type=Path)
     parser.add_argument("--modules", default=root / "build" / "gauges", type=Path)
-    parser.add_argument("--short", action="store_true", help="10k frames instead of 100k for the memory")
+    parser.add_argument("--short", action="store_true", help="10k frames instead of 100k")
     args = parser.parse_args()
-    work = Path(tempfile.mkdtemp(prefix="record-bench-"))
-    try:
-        sizes = (1000, 10000 if args.short else 100000)
-        peaks = {}
-        for n in sizes:
-            scenario = work / f"memory_{n}.json"
-            memory_scenario(scenario, n)
-            seconds, peaks[n] = run(args.panel, args.modules, scenario, work / "out")
-            size = (work / "out" / "rec" / "animation.png").stat().st_size
-            print(f"{n} recorded frames: peak {peaks[n] / 1024:.1f} MiB, {seconds:.1f} s of processor, "
-                  f"animation {size / 1e6:.1f} MB")
-        print(f"\npeak memory {sizes[1]} / {sizes[0]} frames: {peaks[sizes[1]] / peaks[sizes[0]]:.2f}")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    sizes = (1000, 10000 if args.short else 100000)
+    peaks = peak_memory(args.panel, args.modules, sizes)
+    for n in sizes:
+        print(f"{n} recorded frames: peak {peaks[n][0] / 1024:.1f} MiB, animation {peaks[n][1] / 1e6:.1f} MB")
+    print(f"\npeak memory {sizes[1]} / {sizes[0]} frames: {peaks[sizes[1]][0] / peaks[sizes[0]][0]:.2f}")
 
 
 if __name__ == "__main__":

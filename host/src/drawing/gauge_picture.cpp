@@ -79,7 +79,6 @@ GaugePicture::~GaugePicture() {
   cairo_surface_destroy(picture_);
   for (cairo_surface_t* layers : {static_layers_, recent_layers_})
     if (layers) cairo_surface_destroy(layers);
-  for (const KeptGroup& g : groups_) cairo_surface_destroy(g.drawn);
 }
 
 bool GaugePicture::differs(const ElementState& now, std::size_t i) const {
@@ -240,7 +239,8 @@ std::uint32_t* pixel_row(cairo_surface_t* s, int y) {
 void GaugePicture::prepare_groups(std::span<const ElementState> elements, const ImageSet& images,
                                   std::size_t from) {
   // The runs wanted now: never changed, drawn in one pass, something shown.
-  std::vector<std::pair<std::size_t, std::size_t>> wanted;
+  using Range = std::pair<std::size_t, std::size_t>;
+  std::vector<Range> wanted;
   for (std::size_t i = from; i < elements.size();) {
     std::size_t end = i;
     bool shows = false;
@@ -248,25 +248,30 @@ void GaugePicture::prepare_groups(std::span<const ElementState> elements, const 
       shows |= elements[end].element && !elements[end].hidden() && elements[end].evaluated;
       ++end;
     }
-    if (shows && std::find(refused_.begin(), refused_.end(), std::make_pair(i, end)) == refused_.end())
+    if (shows && std::find(refused_.begin(), refused_.end(), Range(i, end)) == refused_.end())
       wanted.emplace_back(i, end);
     i = std::max(end, i + 1);
   }
+  const auto is_wanted = [&](const Range& r) { return std::find(wanted.begin(), wanted.end(), r) != wanted.end(); };
   // Groups below `from` lie in the kept layers, unused this time but still good.
-  std::erase_if(groups_, [&](const KeptGroup& g) {
-    const bool keep = g.to <= from || std::find(wanted.begin(), wanted.end(), std::make_pair(g.from, g.to)) != wanted.end();
-    if (!keep) cairo_surface_destroy(g.drawn);
-    return !keep;
-  });
-  for (const auto& [start, end] : wanted) {
-    if (std::any_of(groups_.begin(), groups_.end(), [&](const KeptGroup& g) { return g.from == start; })) continue;
-    KeptGroup group{.from = start, .to = end};
-    if (build_group(group, elements, images)) {
+  std::erase_if(groups_, [&](const KeptGroup& g) { return g.to > from && !is_wanted({g.from, g.to}); });
+  std::erase_if(settling_, [&](const auto& s) { return !is_wanted(s.first); });
+  // A run is kept once it has lasted a few updates, so that the first
+  // frames of a flight, in which runs split as more elements move, make
+  // no groups soon dropped.
+  constexpr int kSettled = 4;
+  for (const Range& range : wanted) {
+    if (std::any_of(groups_.begin(), groups_.end(), [&](const KeptGroup& g) { return g.from == range.first; }))
+      continue;
+    auto s = std::find_if(settling_.begin(), settling_.end(), [&](const auto& s) { return s.first == range; });
+    if (s == settling_.end()) s = settling_.insert(settling_.end(), {range, 0});
+    if (++s->second < kSettled) continue;
+    settling_.erase(s);
+    KeptGroup group{.from = range.first, .to = range.second};
+    if (build_group(group, elements, images))
       groups_.push_back(std::move(group));
-    } else {
-      if (group.drawn) cairo_surface_destroy(group.drawn);
-      refused_.emplace_back(start, end);
-    }
+    else
+      refused_.push_back(range);
   }
   std::sort(groups_.begin(), groups_.end(), [](const KeptGroup& a, const KeptGroup& b) { return a.from < b.from; });
 }
@@ -277,10 +282,12 @@ void GaugePicture::prepare_groups(std::span<const ElementState> elements, const 
 bool GaugePicture::build_group(KeptGroup& group, std::span<const ElementState> elements,
                                const ImageSet& images) const {
   std::vector<cairo_surface_t*> own;
-  cairo_surface_t* white = new_picture(place_);
+  cairo_surface_t* on_clear = new_picture(place_);
+  cairo_surface_t* on_white = new_picture(place_);
   const auto release = [&] {
     for (cairo_surface_t* s : own) cairo_surface_destroy(s);
-    cairo_surface_destroy(white);
+    cairo_surface_destroy(on_clear);
+    cairo_surface_destroy(on_white);
   };
   try {
     for (std::size_t i = group.from; i < group.to; ++i) {
@@ -288,44 +295,47 @@ bool GaugePicture::build_group(KeptGroup& group, std::span<const ElementState> e
       draw_onto(own.back(), elements, images, i, i + 1);
       cairo_surface_flush(own.back());
     }
-    group.drawn = new_picture(place_);
-    draw_onto(group.drawn, elements, images, group.from, group.to);
-    cairo_surface_flush(group.drawn);
-    cairo_surface_flush(white);
-    std::memset(cairo_image_surface_get_data(white), 0xFF,
-                static_cast<std::size_t>(cairo_image_surface_get_stride(white)) * place_.height);
-    cairo_surface_mark_dirty(white);
-    draw_onto(white, elements, images, group.from, group.to);
-    cairo_surface_flush(white);
+    draw_onto(on_clear, elements, images, group.from, group.to);
+    cairo_surface_flush(on_clear);
+    cairo_surface_flush(on_white);
+    std::memset(cairo_image_surface_get_data(on_white), 0xFF,
+                static_cast<std::size_t>(cairo_image_surface_get_stride(on_white)) * place_.height);
+    cairo_surface_mark_dirty(on_white);
+    draw_onto(on_white, elements, images, group.from, group.to);
+    cairo_surface_flush(on_white);
   } catch (...) {
     release();
     throw;
   }
+  std::vector<const std::uint32_t*> rows(own.size());
   bool exact = true;
   for (int y = 0; y < place_.height && exact; ++y) {
-    const std::uint32_t* on_clear = pixel_row(group.drawn, y);
-    const std::uint32_t* on_white = pixel_row(white, y);
+    for (std::size_t k = 0; k < own.size(); ++k) rows[k] = pixel_row(own[k], y);
+    const std::uint32_t* clear_row = pixel_row(on_clear, y);
+    const std::uint32_t* white_row = pixel_row(on_white, y);
     for (int x = 0; x < place_.width; ++x) {
       bool opaque = false, clear = true;
       std::uint32_t over_clear = 0, over_white = 0xFFFFFFFFu;
-      for (cairo_surface_t* s : own) {
-        const std::uint32_t p = pixel_row(s, y)[x];
+      for (const std::uint32_t* row : rows) {
+        const std::uint32_t p = row[x];
+        if (p == 0) continue;
         opaque |= (p >> 24) == 0xFF;
-        clear &= p == 0;
+        clear = false;
         over_clear = over(p, over_clear), over_white = over(p, over_white);
       }
-      if (over_clear != on_clear[x] || over_white != on_white[x]) {
+      if (over_clear != clear_row[x] || over_white != white_row[x]) {
         exact = false;
         break;
       }
       if (clear) continue;
-      const bool blended = !opaque;
       auto& runs = group.runs;
-      if (runs.empty() || runs.back().y != y || runs.back().blended != blended || runs.back().x + runs.back().width != x)
-        runs.push_back({y, x, 0, blended});
+      if (runs.empty() || runs.back().y != y || runs.back().blended == opaque || runs.back().x + runs.back().width != x)
+        runs.push_back({y, x, 0, !opaque});
       ++runs.back().width;
-      if (blended)
-        for (cairo_surface_t* s : own) group.blended.push_back(pixel_row(s, y)[x]);
+      if (opaque)
+        group.pixels.push_back(clear_row[x]);
+      else
+        for (const std::uint32_t* row : rows) group.pixels.push_back(row[x]);
     }
   }
   release();
@@ -334,16 +344,17 @@ bool GaugePicture::build_group(KeptGroup& group, std::span<const ElementState> e
 
 void GaugePicture::apply_group(const KeptGroup& group) {
   const std::size_t layers = group.to - group.from;
-  const std::uint32_t* blended = group.blended.data();
+  const std::uint32_t* pixels = group.pixels.data();
   for (const KeptGroup::Run& run : group.runs) {
     std::uint32_t* out = pixel_row(picture_, run.y) + run.x;
     if (!run.blended) {
-      std::memcpy(out, pixel_row(group.drawn, run.y) + run.x, static_cast<std::size_t>(run.width) * 4);
+      std::memcpy(out, pixels, static_cast<std::size_t>(run.width) * 4);
+      pixels += run.width;
       continue;
     }
-    for (int i = 0; i < run.width; ++i, blended += layers) {
+    for (int i = 0; i < run.width; ++i, pixels += layers) {
       std::uint32_t d = out[i];
-      for (std::size_t k = 0; k < layers; ++k) d = over(blended[k], d);
+      for (std::size_t k = 0; k < layers; ++k) d = over(pixels[k], d);
       out[i] = d;
     }
   }

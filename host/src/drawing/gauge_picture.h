@@ -78,9 +78,10 @@ class GaugePicture {
       bool blended;
     };
     std::size_t from = 0, to = 0;  // elements [from, to)
-    cairo_surface_t* drawn = nullptr;
     std::vector<Run> runs;
-    std::vector<std::uint32_t> blended;  // per blended pixel, each element's own pixel
+    // In run order: an opaque run's pixels; a blended run's, each
+    // element's own pixel in turn.
+    std::vector<std::uint32_t> pixels;
   };
   // Brings the groups above element `from` in line with the elements that
   // have ever changed.
@@ -101,7 +102,10 @@ class GaugePicture {
   cairo_surface_t* recent_layers_ = nullptr;  // the elements below the last update's lowest change
   std::size_t recent_count_ = 0;              // elements in recent_layers_ (0: none held)
   std::vector<KeptGroup> groups_;
-  std::vector<std::pair<std::size_t, std::size_t>> refused_;  // runs that did not compose exactly
+  // Runs of elements waiting to settle before they are kept, with the
+  // updates they have lasted; runs that did not compose exactly.
+  std::vector<std::pair<std::pair<std::size_t, std::size_t>, int>> settling_;
+  std::vector<std::pair<std::size_t, std::size_t>> refused_;
   std::vector<char> ever_changed_;
   bool drawn_ = false;
   bool stale_ = false;  // drawn whole since the last update

@@ -250,6 +250,36 @@ TEST_F(FastDrawing, KeptGroupsAboveATurningCardEqualAWholeDrawing) {
   }
 }
 
+// A full redraw in between (a benchmark's, the workbench's whole picture)
+// leaves the kept picture stale: the next update, changed or not, draws it
+// again from its layers and groups.
+TEST_F(FastDrawing, AKeptPictureDrawnWholeInBetweenComesBackExact) {
+  host::Renderer kept, whole;
+  const host::LoadedGauge& gauge = panel_->gauge("Rastovel");
+  const auto [w, h] = kept.gauge_size(gauge);
+  const auto same_as_whole = [&](const char* when) {
+    Picture a(w, h), b(w, h);
+    kept.draw(a.cr, gauge, 0, 0, w, h);
+    whole.draw(b.cr, gauge, 0, 0, w, h, {.keep_pictures = false});
+    cairo_surface_flush(a.surface);
+    cairo_surface_flush(b.surface);
+    const auto bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(a.surface)) * h;
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(a.surface), cairo_image_surface_get_data(b.surface), bytes), 0)
+        << when;
+  };
+  Picture scratch(w, h);
+  for (int frame = 0; frame < 8; ++frame) {
+    panel_->sim().set_number(81, 200 + 5 * frame);
+    panel_->frames(1);
+    if (frame == 6) kept.draw(scratch.cr, gauge, 0, 0, w, h, {.keep_pictures = false});
+    same_as_whole(("frame " + std::to_string(frame)).c_str());
+    if (frame == 0 || frame == 6) {
+      kept.draw(scratch.cr, gauge, 0, 0, w, h, {.keep_pictures = false});
+      same_as_whole("drawn whole, then nothing changed");
+    }
+  }
+}
+
 TEST_F(FastDrawing, PictureGenerationMovesOnlyWhenTheGaugeShowsSomethingElse) {
   host::Renderer renderer;
   const host::LoadedGauge& gauge = panel_->gauge("Orlenbay");

@@ -65,7 +65,11 @@ bool device_placement(cairo_t* cr, double x, double y, double width, double heig
 
 GaugePicture::GaugePicture(const DevicePlacement& place, std::span<const ElementState> elements,
                            const RenderOptions& options)
-    : place_(place), options_(options), picture_(new_picture(place)), shown_(elements.size()) {
+    : place_(place),
+      options_(options),
+      picture_(new_picture(place)),
+      shown_(elements.size()),
+      ever_changed_(elements.size()) {
   std::int32_t texts = 0;
   for (std::size_t i = 0; i < elements.size(); ++i)
     if (elements[i].element && elements[i].element->element_type == gauge::kString) {
@@ -161,7 +165,6 @@ bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet
     if (!stale_) return false;
     changed = std::max(static_count_, recent_count_);  // what the whole drawing painted over
   } else if (drawn_) {
-    ever_changed_.resize(elements.size());
     for (std::size_t i = changed; i < elements.size(); ++i) ever_changed_[i] |= differs(elements[i], i);
   }
   stale_ = false;

@@ -106,10 +106,10 @@ class GaugePicture {
   // updates they have lasted; runs that did not compose exactly.
   std::vector<std::pair<std::pair<std::size_t, std::size_t>, int>> settling_;
   std::vector<std::pair<std::size_t, std::size_t>> refused_;
-  std::vector<char> ever_changed_;
   bool drawn_ = false;
   bool stale_ = false;  // drawn whole since the last update
   std::vector<Shown> shown_;
+  std::vector<char> ever_changed_;  // per element: changed since the picture was first drawn
   std::vector<char> texts_;
 };
 

@@ -70,6 +70,7 @@ function setPresets(presets) {
 
 function setLayout(layout) {
   view.setLayout(layout);
+  chooseWindow(layout.windows);
   setWindowTabs(layout.windows);
   applyZoom();
   setPresets(layout.presets);
@@ -108,10 +109,14 @@ function applyZoom() {
   if (choice !== 'fit') return view.setZoom(Number(choice));
   if (!view.layout) return;
   const area = $('panel-area');
-  const tabs = $('window-tabs').hidden ? 0 : $('window-tabs').offsetHeight + 6;
+  const tabs = $('window-tabs').offsetHeight ? $('window-tabs').offsetHeight + 6 : 0;  // 0 when not shown
   const { width, height } = view.window;
-  const fit = Math.min((area.clientWidth - 16) / width, (area.clientHeight - 16 - tabs) / height);
-  view.setZoom(Math.max(0.1, Math.min(2, fit)));
+  // A cockpit screen shows a small window as large as it can; the
+  // workbench stops at twice its size.
+  const onCockpit = document.body.classList.contains('cockpit');
+  const padding = onCockpit ? 0 : 16;
+  const fit = Math.min((area.clientWidth - padding) / width, (area.clientHeight - padding - tabs) / height);
+  view.setZoom(Math.max(0.1, Math.min(onCockpit ? 16 : 2, fit)));
 }
 $('zoom').onchange = applyZoom;
 window.addEventListener('resize', applyZoom);
@@ -123,7 +128,25 @@ function showSide(shown) {
   applyZoom();
 }
 $('sidebar').onclick = () => showSide($('side').hidden);
-showSide(localStorage.getItem('side-panel') !== 'hidden');
+
+// /panel?window=W: one window filling the screen, for a cockpit screen or a
+// tablet; no toolbar, no side panel, no tabs.
+const cockpit = location.pathname === '/panel';
+if (cockpit) {
+  document.body.classList.add('cockpit');
+  $('zoom').value = 'fit';
+  $('side').hidden = true;
+} else {
+  showSide(localStorage.getItem('side-panel') !== 'hidden');
+}
+
+// The window the address names (section or title), on a cockpit screen.
+function chooseWindow(windows) {
+  const wanted = new URLSearchParams(location.search).get('window');
+  if (!cockpit || !wanted) return;
+  const index = windows.findIndex((w) => w.section.toLowerCase() === wanted.toLowerCase() || w.title === wanted);
+  if (index >= 0 && index !== view.windowIndex) view.setWindow(index);
+}
 // A scenario starts on a fresh panel unless "continue" is ticked.
 const playRequest = (what) => ($('scenario-continue').checked ? { ...what, continue: true } : what);
 $('scenario-play').onclick = () =>

@@ -121,3 +121,29 @@ describe('every window of a panel configuration', () => {
     assert.equal((await api(server.url, '/api/control', {})).body.preset, 'cruise', 'the chosen preset stays');
   });
 });
+
+describe('a cockpit screen', () => {
+  let server, browser;
+  before(async () => {
+    server = await startWorkbench(['--panel-cfg', samplePanel]);
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  test('/panel shows the named window alone, filling the screen', async () => {
+    const page = await browser.context.newPage();
+    await page.goto(new URL('/panel?window=Window03', server.url).href);
+    await page.waitForSelector('#panel[data-window="Window03"]');
+    assert.ok(await page.locator('#toolbar').isHidden());
+    assert.ok(await page.locator('#side').isHidden());
+    assert.ok(await page.locator('#window-tabs').isHidden());
+    const panel = await page.locator('#panel').boundingBox();
+    const viewport = page.viewportSize();
+    assert.ok(Math.abs(panel.width - viewport.width) <= 1 || Math.abs(panel.height - viewport.height) <= 1,
+      `the window fills one side of the screen: ${panel.width}×${panel.height} in ${viewport.width}×${viewport.height}`);
+    await page.close();
+  });
+});

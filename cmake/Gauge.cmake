@@ -10,6 +10,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/GaugeList.cmake)
 
 set(GAUGE_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/resources)
 set(GAUGE_ARTWORK_TOOL ${PROJECT_SOURCE_DIR}/tools/artwork/make_bitmaps.py)
+set(GAUGE_AREA_NAMES_TOOL ${PROJECT_SOURCE_DIR}/tools/win32/area_names_rc.py)
 # A new resources/<GaugeName>/bitmaps.txt reconfigures the build.
 file(GLOB GAUGE_BITMAP_LISTS CONFIGURE_DEPENDS ${GAUGE_RESOURCES_DIR}/*/bitmaps.txt)
 if(WIN32)
@@ -81,6 +82,22 @@ function(_gauge_add_bitmaps name list)
   set_property(GLOBAL APPEND PROPERTY GAUGE_BITMAP_GAUGES ${name})
 endfunction()
 
+# A Windows module exports ImportTable and Linkage only, so the names of its
+# mouse areas (GAUGE_AREA_NAMES in a native build) travel as a resource,
+# read from the same mouse list in the gauge's source.
+function(_gauge_add_area_names name sources files_read)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(generated ${CMAKE_BINARY_DIR}/resources/${name}/${name}_area_names.rc)
+  add_custom_command(
+    OUTPUT ${generated}
+    COMMAND Python3::Interpreter ${GAUGE_AREA_NAMES_TOOL} --gauges ${PROJECT_SOURCE_DIR}/gauges --rc ${generated}
+            ${sources}
+    DEPENDS ${files_read} ${GAUGE_AREA_NAMES_TOOL}
+    COMMENT "Writing the area names of ${name}"
+    VERBATIM)
+  target_sources(${name} PRIVATE ${generated})
+endfunction()
+
 function(add_gauge name)
   gauge_list_entry(${name} ${ARGN})
   add_library(${name} MODULE ${GAUGE_SOURCES})
@@ -110,6 +127,9 @@ function(add_gauge name)
     target_compile_options(${name} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
     target_link_libraries(${name} PRIVATE winmm)
     _gauge_add_version_info(${name})
+    if(GAUGE_AREA_NAMES_DECLARED)
+      _gauge_add_area_names(${name} "${GAUGE_SOURCES}" "${GAUGE_FILES_READ}")
+    endif()
   else()
     set_target_properties(${name} PROPERTIES SUFFIX ".so"
       BUILD_RPATH "\$ORIGIN/../lib" INSTALL_RPATH "\$ORIGIN/../lib")

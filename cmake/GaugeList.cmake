@@ -20,11 +20,14 @@ set(GAUGE_LIST_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../gauges)
 get_filename_component(GAUGE_LIST_SOURCE_DIR ${GAUGE_LIST_SOURCE_DIR} ABSOLUTE)
 
 # The generation a gauge declares, from its sources and the gauge-local
-# headers they include ("<Folder>/<file>.h" under gauges/).
-function(_gauge_list_generation name sources out_var)
+# headers they include ("<Folder>/<file>.h" under gauges/); also whether they
+# hand the host their mouse areas' names (a GAUGE_AREA_NAMES(...) line) and
+# every file read.
+function(_gauge_list_generation name sources out_var names_var files_var)
   set(files ${sources})
   set(read)
   set(found)
+  set(names_declared OFF)
   while(files)
     list(POP_FRONT files file)
     if(file IN_LIST read)
@@ -32,10 +35,12 @@ function(_gauge_list_generation name sources out_var)
     endif()
     list(APPEND read ${file})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
-    file(STRINGS ${file} lines REGEX "^(GAUGE_MODULE_RECORDS\\(|#include \")")
+    file(STRINGS ${file} lines REGEX "^(GAUGE_MODULE_RECORDS\\(|GAUGE_AREA_NAMES\\(|#include \")")
     foreach(line IN LISTS lines)
       if(line MATCHES "^GAUGE_MODULE_RECORDS\\((older|current),")
         list(APPEND found ${CMAKE_MATCH_1})
+      elseif(line MATCHES "^GAUGE_AREA_NAMES\\(")
+        set(names_declared ON)
       elseif(line MATCHES "^#include \"([A-Za-z0-9_]+/[A-Za-z0-9_]+\\.h)\"")
         set(header ${GAUGE_LIST_SOURCE_DIR}/${CMAKE_MATCH_1})
         if(EXISTS ${header})
@@ -50,10 +55,14 @@ function(_gauge_list_generation name sources out_var)
                         "line, found ${count}")
   endif()
   set(${out_var} ${found} PARENT_SCOPE)
+  set(${names_var} ${names_declared} PARENT_SCOPE)
+  set(${files_var} ${read} PARENT_SCOPE)
 endfunction()
 
-# Reads one manifest line; sets GAUGE_SOURCES, GAUGE_GENERATION and
-# GAUGE_QEMU32 in the caller and records the gauge for gauge_list_write().
+# Reads one manifest line; sets GAUGE_SOURCES, GAUGE_GENERATION,
+# GAUGE_QEMU32, GAUGE_AREA_NAMES_DECLARED and GAUGE_FILES_READ (sources and
+# gauge-local headers) in the caller and records the gauge for
+# gauge_list_write().
 function(gauge_list_entry name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "QEMU32" "DESCRIPTION" "OWNS")
   set(dir ${GAUGE_LIST_SOURCE_DIR}/${name})
@@ -79,7 +88,7 @@ function(gauge_list_entry name)
   if(NOT sources)
     message(FATAL_ERROR "add_gauge(${name}): gauges/${name}/ holds no .cpp file")
   endif()
-  _gauge_list_generation(${name} "${sources}" generation)
+  _gauge_list_generation(${name} "${sources}" generation area_names files_read)
   set_property(GLOBAL APPEND PROPERTY GAUGE_LIST ${name})
   set_property(GLOBAL PROPERTY GAUGE_LIST_${name}_DESCRIPTION "${arg_DESCRIPTION}")
   set_property(GLOBAL PROPERTY GAUGE_LIST_${name}_GENERATION ${generation})
@@ -87,6 +96,8 @@ function(gauge_list_entry name)
   set(GAUGE_SOURCES ${sources} PARENT_SCOPE)
   set(GAUGE_GENERATION ${generation} PARENT_SCOPE)
   set(GAUGE_QEMU32 ${arg_QEMU32} PARENT_SCOPE)
+  set(GAUGE_AREA_NAMES_DECLARED ${area_names} PARENT_SCOPE)
+  set(GAUGE_FILES_READ ${files_read} PARENT_SCOPE)
 endfunction()
 
 set(GAUGE_LIST_MAX_OWNED 8)

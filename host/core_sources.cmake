@@ -14,7 +14,6 @@ set(GAUGE_HOST_CORE_SOURCES
   modules/module_memory.cpp
   core/air_data.cpp
   core/area_events.cpp
-  core/area_names.cpp
   core/beams.cpp
   core/catalogue.cpp
   core/catalogue_report.cpp

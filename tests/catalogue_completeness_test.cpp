@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/area_events.h"
-#include "core/area_names.h"
 #include "core/catalogue.h"
 #include "core/panel.h"
+#include "modules/gauge_module.h"
 #include "gauge_list.h"
 
 namespace {
@@ -49,10 +49,10 @@ TEST_P(EveryGauge, ReadsOnlyCataloguedTokens) {
 
 TEST_P(EveryGauge, EveryAreaIsNamedAndSendsOnlyCataloguedEvents) {
   const auto events = host::explore_area_events(GAUGE_MODULES_DIR, GetParam());
-  const auto names = host::area_names(GetParam());
-  EXPECT_EQ(names.size(), events.size()) << "one name for each area";
+  const host::GaugeModule module(GAUGE_MODULES_DIR, GetParam());
+  EXPECT_EQ(module.area_names().size(), events.size()) << "one name for each area";
   for (std::size_t a = 0; a < events.size(); ++a) {
-    EXPECT_NE(host::area_name(GetParam(), static_cast<int>(a) + 1), nullptr) << GetParam() << " area " << a + 1;
+    EXPECT_NE(module.area_name(static_cast<int>(a) + 1), nullptr) << GetParam() << " area " << a + 1;
     for (const std::uint32_t e : events[a])
       EXPECT_NE(host::find_event(e), nullptr) << GetParam() << " area " << a + 1 << " sends " << e;
   }

@@ -246,6 +246,8 @@ const BadInput kBadInputs[] = {
     {"negative_frames", R"({"steps":[{"frames":-1}]})", true, "step 1 (frames) takes a whole number"},
     {"no_such_area", R"({"panel":["Orlenbay"],"steps":[{"click":{"gauge":"Orlenbay","area":2}}]})", true,
      "step 1: Orlenbay has 1 mouse area(s); there is no area 2"},
+    {"no_area_named", R"({"panel":["Orlenbay"],"steps":[{"click":{"gauge":"Orlenbay","area":"the knob"}}]})", true,
+     "step 1: Orlenbay has no area named 'the knob'"},
     {"click_unloaded", R"({"steps":[{"click":{"gauge":"Orlenbay","area":1}}]})", true,
      "gauge 'Orlenbay' is not loaded"},
     {"write_unowned", R"({"steps":[{"write":{"nobody":1}}]})", true, "no module has registered the name 'nobody'"},

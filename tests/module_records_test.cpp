@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "files/error.h"
 #include "modules/gauge_module.h"
@@ -91,6 +92,8 @@ TEST(ModuleRecords, AModuleWithAWildPointerIsRefusedNamingIt) {
       {"tooltip", "FixtureWild: mouse record 1: its tooltip text does not lie inside the module"},
       {"mouse_callback", "FixtureWild: mouse record 2: its callback lies outside the module's code"},
       {"service", "FixtureWild: a gauge routine lies outside the module's code"},
+      {"area_name", "FixtureWild: its area names lie outside the module"},
+      {"area_name_control", "FixtureWild: its area names hold a control character"},
   };
   for (const Case& c : cases) {
     ::setenv("FIXTURE_WILD", c.wild, 1);
@@ -104,6 +107,27 @@ TEST(ModuleRecords, AModuleWithAWildPointerIsRefusedNamingIt) {
   ::setenv("FIXTURE_WILD", "none", 1);
   EXPECT_NO_THROW(host::GaugeModule(FIXTURE_MODULES_DIR, "FixtureWild")) << "the fixture itself is well formed";
   ::unsetenv("FIXTURE_WILD");
+}
+
+// The names come from the module, in the order of its mouse list.
+TEST(AreaNames, ComeFromTheModulesOwnTable) {
+  const host::GaugeModule quennaby(GAUGE_MODULES_DIR, "Quennaby");
+  const std::vector<std::string> expected = {"course knob, right half", "course knob, left half",
+                                             "heading knob, right half", "heading knob, left half"};
+  EXPECT_EQ(std::vector<std::string>(quennaby.area_names().begin(), quennaby.area_names().end()), expected);
+  EXPECT_STREQ(quennaby.area_name(3), "heading knob, right half");
+  EXPECT_EQ(quennaby.area_name(0), nullptr);
+  EXPECT_EQ(quennaby.area_name(5), nullptr);
+}
+
+// A module built without the table (an older build, someone else's gauge)
+// loads, and its areas are known by number only.
+TEST(AreaNames, AModuleWithoutThemLoadsWithNumberedAreas) {
+  const host::GaugeModule older(FIXTURE_MODULES_DIR, "FixtureOlder");
+  EXPECT_EQ(older.find_export("GaugeAreaNames"), nullptr);
+  EXPECT_EQ(older.mouse_children().size(), 2u);
+  EXPECT_TRUE(older.area_names().empty());
+  EXPECT_EQ(older.area_name(1), nullptr);
 }
 
 TEST(GaugeName, IsAPlainName) {

@@ -6,7 +6,7 @@
 namespace {
 using namespace gauge;
 
-constinit MODULE_VAR module_vars[] = {token(109), token(74)};
+constinit MODULE_VAR module_vars[] = {token(tokens::selected_altitude), token(tokens::altitude)};
 MODULE_VAR& alert_altitude_var = module_vars[0];
 MODULE_VAR& altitude_var = module_vars[1];
 
@@ -44,7 +44,7 @@ extern GAUGEHDR gauge_header;
 constinit ElementChain elements{
     &gauge_header,
     static_image(0x100, {0, 0}),
-    icon({.image = 0x100, .position = {0, 0}, .token = 74, .images = 2, .callback = alert_light}),
+    icon({.image = 0x100, .position = {0, 0}, .token = tokens::altitude, .images = 2, .callback = alert_light}),
 };
 constinit ELEMENT_HEADER* root_element = elements.root();
 

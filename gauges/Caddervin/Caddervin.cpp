@@ -37,8 +37,8 @@ constinit ElementChain elements{
 constinit ELEMENT_HEADER* root_element = elements.root();
 
 constinit auto mouse = mouse_list(
-    MouseArea{{7, 5, 34, 69}, kCursorHand, toggle_with_sound<seats, kSeatsSound>},
-    MouseArea{{68, 7, 24, 57}, kCursorHand, toggle_with_sound<smok, kSmokSound>});
+    MouseArea{{7, 5, 34, 69}, kCursorHand, toggle_with_sound<seats, kSeatsSound>, "seat belts sign switch"},
+    MouseArea{{68, 7, 24, 57}, kCursorHand, toggle_with_sound<smok, kSmokSound>, "no smoking sign switch"});
 
 GAUGEHDR gauge_header =
     make_gauge_header(Generation::older, "Caddervin", &root_element, mouse, service_callback<frame>);
@@ -46,3 +46,4 @@ GAUGEHDR gauge_header =
 }  // namespace
 
 GAUGE_MODULE_RECORDS(older, gauge_header);
+GAUGE_AREA_NAMES(mouse);

@@ -5,7 +5,7 @@
 namespace {
 using namespace gauge;
 
-constinit MODULE_VAR module_vars[] = {token(1)};
+constinit MODULE_VAR module_vars[] = {token(tokens::tick_counter)};
 MODULE_VAR& tick_var = module_vars[0];  // counter the simulator advances steadily
 
 constinit UINT32 start_button_state = 0;  // 0 off, 1 starting, 2 available
@@ -48,7 +48,7 @@ constinit ElementChain elements{
 };
 constinit ELEMENT_HEADER* root_element = elements.root();
 
-constinit auto mouse = mouse_list(MouseArea{{1, 0, 23, 23}, kCursorHand, press});
+constinit auto mouse = mouse_list(MouseArea{{1, 0, 23, 23}, kCursorHand, press, "APU start button"});
 
 GAUGEHDR gauge_header =
     make_gauge_header(Generation::older, "Dunmarel", &root_element, mouse, service_callback<frame>);
@@ -56,3 +56,4 @@ GAUGEHDR gauge_header =
 }  // namespace
 
 GAUGE_MODULE_RECORDS(older, gauge_header);
+GAUGE_AREA_NAMES(mouse);

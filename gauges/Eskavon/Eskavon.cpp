@@ -14,13 +14,13 @@ extern GAUGEHDR gauge_header;
 constinit ElementChain elements{
     &gauge_header,
     static_image(0x100, {0, 0}),
-    slider({.image = 0x1300, .position = {120, 162}, .y = {233, kPixelsPerUnit},   // lever 4
+    slider({.image = 0x1300, .position = {120, 162}, .y = {tokens::engine4_lever, kPixelsPerUnit},   // lever 4
             .callback_x = source<Axis::x>, .callback_y = source<Axis::y>}),
-    slider({.image = 0x1200, .position = {2, 162}, .y = {128, kPixelsPerUnit},     // lever 1
+    slider({.image = 0x1200, .position = {2, 162}, .y = {tokens::engine1_lever, kPixelsPerUnit},     // lever 1
             .callback_x = source<Axis::x>, .callback_y = source<Axis::y>}),
-    slider({.image = 0x1100, .position = {82, 162}, .y = {198, kPixelsPerUnit},    // lever 3
+    slider({.image = 0x1100, .position = {82, 162}, .y = {tokens::engine3_lever, kPixelsPerUnit},    // lever 3
             .callback_x = source<Axis::x>, .callback_y = source<Axis::y>}),
-    slider({.image = 0x1100, .position = {44, 162}, .y = {163, kPixelsPerUnit},    // lever 2
+    slider({.image = 0x1100, .position = {44, 162}, .y = {tokens::engine2_lever, kPixelsPerUnit},    // lever 2
             .callback_x = source<Axis::x>, .callback_y = source<Axis::y>}),
 };
 constinit ELEMENT_HEADER* root_element = elements.root();

@@ -25,7 +25,7 @@ constinit ElementChain elements{
 constinit ELEMENT_HEADER* root_element = elements.root();
 
 constinit auto mouse = mouse_list(
-    MouseArea{{0, 0, 24, 24}, kCursorHand, toggle_with_sound<master_switch_state, kClickSound>});
+    MouseArea{{0, 0, 24, 24}, kCursorHand, toggle_with_sound<master_switch_state, kClickSound>, "APU master switch"});
 
 GAUGEHDR gauge_header =
     make_gauge_header(Generation::older, "Fallowtine", &root_element, mouse, service_callback<frame>);
@@ -33,3 +33,4 @@ GAUGEHDR gauge_header =
 }  // namespace
 
 GAUGE_MODULE_RECORDS(older, gauge_header);
+GAUGE_AREA_NAMES(mouse);

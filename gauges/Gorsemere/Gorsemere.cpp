@@ -5,8 +5,6 @@
 namespace {
 using namespace gauge;
 
-constexpr UINT32 kParkingBrakeEvent = 0x100D8;
-
 // Image 0 (handle up, brake set) for any non-zero state, 1 (level) for 0.
 FLOAT64 GAUGE_CALL handle_image(ELEMENT_HEADER* e) { return source_value(e) != 0.0 ? 0.0 : 1.0; }
 
@@ -17,12 +15,12 @@ extern GAUGEHDR gauge_header;
 constinit ElementChain elements{
     &gauge_header,
     static_image(0x100, {0, 0}),
-    icon({.image = 0x100, .position = {0, 0}, .token = 323, .images = 2, .callback = handle_image}),
+    icon({.image = 0x100, .position = {0, 0}, .token = tokens::parking_brake, .images = 2, .callback = handle_image}),
 };
 constinit ELEMENT_HEADER* root_element = elements.root();
 
 constinit auto mouse = mouse_list(
-    MouseArea{{48, 60, 113, 116}, kCursorHand, key_event<kParkingBrakeEvent>});
+    MouseArea{{48, 60, 113, 116}, kCursorHand, key_event<events::parking_brake_toggle>, "parking brake handle"});
 
 GAUGEHDR gauge_header =
     make_gauge_header(Generation::older, "Gorsemere", &root_element, mouse, service_callback<frame>);
@@ -30,3 +28,4 @@ GAUGEHDR gauge_header =
 }  // namespace
 
 GAUGE_MODULE_RECORDS(older, gauge_header);
+GAUGE_AREA_NAMES(mouse);

@@ -102,11 +102,11 @@ constinit ElementChain elements{
     radio_altitude,                                                                 // 37
     director_roll_bar,                                                              // 38
     director_pitch_bar,                                                             // 39
-    caption({90, 11}, 112, 101, colour::green, localizer_capturing),                // 40 LOC*
-    caption({92, 11}, 112, 99, colour::green, localizer_captured),                  // 41 LOC
-    caption({55, 11}, 112, 136, colour::green, glide_slope_capturing),              // 42 G/S*
-    caption({56, 11}, 112, 135, colour::green, glide_slope_captured),               // 43 G/S
-    caption({55, 11}, 112, 136, colour::green, land),                               // 44 LAND
+    caption({90, 11}, tokens::approach_mode_engaged, 101, colour::green, localizer_capturing),                // 40 LOC*
+    caption({92, 11}, tokens::approach_mode_engaged, 99, colour::green, localizer_captured),                  // 41 LOC
+    caption({55, 11}, tokens::approach_mode_engaged, 136, colour::green, glide_slope_capturing),              // 42 G/S*
+    caption({56, 11}, tokens::approach_mode_engaged, 135, colour::green, glide_slope_captured),               // 43 G/S
+    caption({55, 11}, tokens::approach_mode_engaged, 136, colour::green, land),                               // 44 LAND
     selected_heading,                                                               // 45
     alt_star_caption,                                                               // 46
     nav_caption,                                                                    // 47
@@ -124,3 +124,4 @@ GAUGEHDR gauge_header =
 }  // namespace
 
 GAUGE_MODULE_RECORDS(current, gauge_header);
+GAUGE_AREA_NAMES(mouse);

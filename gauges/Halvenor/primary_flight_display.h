@@ -20,9 +20,9 @@ using namespace gauge;
 // ---- Module variables, in refresh order ----
 
 constinit MODULE_VAR module_vars[] = {
-    token(78),  token(80),  token(614), token(354), token(60),  token(115), token(117),
-    token(109), token(108), token(112), token(103), token(792), token(849), token(850),
-    token(854), token(81),  token(556), token(794), token(793),
+    token(tokens::pitch),  token(tokens::bank),  token(tokens::radio_altitude), token(tokens::marker_beacon), token(tokens::on_ground),  token(tokens::speed_mode_engaged), token(tokens::mach_mode_engaged),
+    token(tokens::selected_altitude), token(tokens::altitude_mode_engaged), token(tokens::approach_mode_engaged), token(tokens::autopilot_engaged), token(tokens::flight_director_on), token(tokens::localizer_capture_deviation), token(tokens::glide_slope_capture_deviation),
+    token(tokens::selected_course), token(tokens::heading),  token(tokens::vertical_speed), token(tokens::flight_director_bank), token(tokens::flight_director_pitch),
 };
 MODULE_VAR& pitch_var = module_vars[0];
 MODULE_VAR& bank_var = module_vars[1];
@@ -307,26 +307,26 @@ constexpr int kSphereTextureTop = 50;
 
 constexpr ELEMENT_SPRITE attitude_sphere(SINT32 texture) {
   return sprite({.image = texture, .position = {0, -kSphereTextureTop}, .centre = {87, 96 + kSphereTextureTop},
-                 .y = {78, 1.6}, .rotation = {80, -1.0},
+                 .y = {tokens::pitch, 1.6}, .rotation = {tokens::bank, -1.0},
                  .callback_x = bright_source<Axis::x>,
                  .callback_y = bright_clamped<pitch_var, -40.0, 40.0>,
                  .callback_0 = bright_clamped<bank_var, -60.0, 60.0>,
                  .flags = kImageStandard});
 }
 
-constexpr auto heading_scale = moving_image({.image = 0x3700, .position = {47, 160}, .x = {81, 0, 359},
+constexpr auto heading_scale = moving_image({.image = 0x3700, .position = {47, 160}, .x = {tokens::heading, 0, 359},
                                              .callback_x = bright_source<Axis::x>,
                                              .callback_y = bright_source<Axis::y>});
 
-constexpr auto bank_pointer = needle({.image = 0x1200, .position = {89, 98}, .pivot = {10, 6}, .token = 80,
+constexpr auto bank_pointer = needle({.image = 0x1200, .position = {89, 98}, .pivot = {10, 6}, .token = tokens::bank,
                                       .table = bank_scale, .callback = bright_clamped_source<-60.0, 60.0>});
 
-constexpr auto speed_tape = moving_image({.image = 0x2000, .position = {5, 46}, .y = {61, 625, 3},
+constexpr auto speed_tape = moving_image({.image = 0x2000, .position = {5, 46}, .y = {tokens::airspeed, 625, 3},
                                           .callback_x = bright_source<Axis::x>,
                                           .callback_y = bright_source<Axis::y>});
 
 constexpr ELEMENT_MOVING_IMAGE altitude_tape(SINT32 strip) {
-  return moving_image({.image = strip, .position = {143, 47}, .y = {74, 41000, -600},
+  return moving_image({.image = strip, .position = {143, 47}, .y = {tokens::altitude, 41000, -600},
                        .callback_x = bright_source<Axis::x>,
                        .callback_y = bright_source<Axis::y>});
 }
@@ -338,14 +338,14 @@ constexpr ELEMENT_ICON localizer_scale(ElementCallback callback) {
   return icon({.image = 0x1400, .position = {50, 151}, .callback = callback});
 }
 constexpr ELEMENT_SLIDER localizer_diamond(ElementCallback x, ElementCallback y) {
-  return slider({.image = 0x1500, .position = {84, 150}, .x = {40, 0.248148148148148}, .callback_x = x,
+  return slider({.image = 0x1500, .position = {84, 150}, .x = {tokens::lateral_deviation, 0.248148148148148}, .callback_x = x,
                  .callback_y = y});
 }
 constexpr ELEMENT_ICON glide_slope_scale(ElementCallback callback) {
   return icon({.image = 0x3000, .position = {136, 58}, .callback = callback});
 }
 constexpr ELEMENT_SLIDER glide_slope_diamond(ElementCallback x, ElementCallback y) {
-  return slider({.image = 0x3100, .position = {134, 92}, .y = {41, 0.285714285714286}, .callback_x = x,
+  return slider({.image = 0x3100, .position = {134, 92}, .y = {tokens::vertical_deviation, 0.285714285714286}, .callback_x = x,
                  .callback_y = y});
 }
 
@@ -356,33 +356,33 @@ constexpr auto altitude_bars = icon({.image = 0x2400, .position = {148, 87}, .ca
 // bars' left end, and so its fourth digit lies wholly under the altitude
 // strip, where the drum takes over.
 constexpr auto altitude_readout =
-    string_element({.position = {147, 90}, .token = 74, .width = 105, .height = 14, .colour = colour::white,
+    string_element({.position = {147, 90}, .token = tokens::altitude, .width = 105, .height = 14, .colour = colour::white,
                     .font = "Courier New", .weight = 500, .callback = formatted<kAltitudeFormat>});
 
 constexpr auto thrust_limit = icon({.image = 0x3200, .position = {4, 5}, .callback = thrust_limit_box});
 
-constexpr auto vertical_speed = needle({.image = 0x3600, .position = {206, 95}, .pivot = {5, 2}, .token = 556,
+constexpr auto vertical_speed = needle({.image = 0x3600, .position = {206, 95}, .pivot = {5, 2}, .token = tokens::vertical_speed,
                                         .table = vertical_speed_scale, .callback = vertical_speed_pointer});
 
 constexpr auto altitude_strip = icon({.image = 0x1800, .position = {164, 47}, .callback = source<>});
 
 constexpr ELEMENT_MOVING_IMAGE altitude_drum(SINT32 strip) {
-  return moving_image({.image = strip, .position = {166, 83}, .y = {74, 99, 0},
+  return moving_image({.image = strip, .position = {166, 83}, .y = {tokens::altitude, 99, 0},
                        .callback_x = bright_source<Axis::x>,
                        .callback_y = altitude_drum_y});
 }
 
 constexpr ELEMENT_STRING selected_speed(SINT32 width) {
-  return string_element({.position = {20, 34}, .token = 116, .width = width, .height = 14,
+  return string_element({.position = {20, 34}, .token = tokens::selected_speed, .width = width, .height = 14,
                          .colour = colour::magenta, .font = "Times New Roman", .weight = 400,
                          .callback = formatted<kSpeedFormat>});
 }
 
 constexpr auto selected_altitude =
-    string_element({.position = {152, 35}, .token = 109, .width = 39, .height = 14, .colour = colour::magenta,
+    string_element({.position = {152, 35}, .token = tokens::selected_altitude, .width = 39, .height = 14, .colour = colour::magenta,
                     .font = "Times New Roman", .weight = 400, .callback = formatted<kAltitudeFormat>});
 
-constexpr auto marker_beacon = icon({.image = 0x3500, .position = {126, 139}, .token = 354, .images = 3,
+constexpr auto marker_beacon = icon({.image = 0x3500, .position = {126, 139}, .token = tokens::marker_beacon, .images = 3,
                                      .callback = marker});
 
 // Annunciator captions, "Quartz" 400, 14 pixels high.
@@ -392,40 +392,40 @@ constexpr ELEMENT_STRING caption(PIXPOINT position, UINT32 token, SINT32 width, 
                          .callback = callback});
 }
 
-constexpr auto autopilot_caption = caption({160, 1}, 103, 92, colour::green, autopilot);
+constexpr auto autopilot_caption = caption({160, 1}, tokens::autopilot_engaged, 92, colour::green, autopilot);
 constexpr ELEMENT_STRING directors_cyan_caption(SINT32 width) {
-  return caption({158, 11}, 792, width, colour::cyan, flight_directors_cyan);
+  return caption({158, 11}, tokens::flight_director_on, width, colour::cyan, flight_directors_cyan);
 }
 constexpr ELEMENT_STRING directors_white_caption(SINT32 width) {
-  return caption({158, 11}, 792, width, colour::white, flight_directors_white);
+  return caption({158, 11}, tokens::flight_director_on, width, colour::white, flight_directors_white);
 }
 constexpr ELEMENT_STRING decision_height_amber_field(SINT32 width) {
-  return caption({120, 22}, 615, width, colour::orange, decision_height_amber);
+  return caption({120, 22}, tokens::decision_height, width, colour::orange, decision_height_amber);
 }
 constexpr ELEMENT_STRING decision_height_white_field(SINT32 width) {
-  return caption({120, 22}, 615, width, colour::white, decision_height_white);
+  return caption({120, 22}, tokens::decision_height, width, colour::white, decision_height_white);
 }
-constexpr ELEMENT_STRING speed_caption(SINT32 width) { return caption({1, 15}, 115, width, colour::green, speed_mode); }
-constexpr auto mach_caption = caption({1, 15}, 117, 190, colour::green, mach_mode);
-constexpr auto alt_caption = caption({55, 1}, 74, 136, colour::cyan, altitude_mode);
+constexpr ELEMENT_STRING speed_caption(SINT32 width) { return caption({1, 15}, tokens::speed_mode_engaged, width, colour::green, speed_mode); }
+constexpr auto mach_caption = caption({1, 15}, tokens::mach_mode_engaged, 190, colour::green, mach_mode);
+constexpr auto alt_caption = caption({55, 1}, tokens::altitude, 136, colour::cyan, altitude_mode);
 constexpr ELEMENT_STRING alt_crz_caption(SINT32 width) {
-  return caption({46, 1}, 74, width, colour::green, altitude_cruise);
+  return caption({46, 1}, tokens::altitude, width, colour::green, altitude_cruise);
 }
 constexpr ELEMENT_STRING autothrust_cyan_caption(SINT32 width) {
-  return caption({158, 22}, 123, width, colour::cyan, autothrust_cyan);
+  return caption({158, 22}, tokens::autothrust_engaged, width, colour::cyan, autothrust_cyan);
 }
-constexpr auto autothrust_green_caption = caption({158, 22}, 123, 33, colour::green, autothrust_green);
+constexpr auto autothrust_green_caption = caption({158, 22}, tokens::autothrust_engaged, 33, colour::green, autothrust_green);
 constexpr ELEMENT_STRING descent_caption(SINT32 width) {
-  return caption({55, 11}, 556, width, colour::green, descent);
+  return caption({55, 11}, tokens::vertical_speed, width, colour::green, descent);
 }
-constexpr auto hdg_caption = caption({93, 1}, 106, 98, colour::green, heading_mode);
+constexpr auto hdg_caption = caption({93, 1}, tokens::heading_mode_engaged, 98, colour::green, heading_mode);
 constexpr ELEMENT_STRING cat3_caption(SINT32 width) { return caption({123, 1}, 0, width, colour::white, cat3); }
 constexpr ELEMENT_STRING dual_caption(SINT32 width) { return caption({123, 11}, 0, width, colour::white, dual); }
 
-constexpr auto radio_altitude_field = icon({.image = 0x3800, .position = {70, 134}, .token = 614,
+constexpr auto radio_altitude_field = icon({.image = 0x3800, .position = {70, 134}, .token = tokens::radio_altitude,
                                             .callback = radio_altitude_box});
 constexpr auto radio_altitude =
-    string_element({.position = {77, 137}, .token = 614, .width = 114, .height = 14, .colour = colour::white,
+    string_element({.position = {77, 137}, .token = tokens::radio_altitude, .width = 114, .height = 14, .colour = colour::white,
                     .callback = radio_altitude_readout});
 
 constexpr auto director_roll_bar = slider({.image = 0x3900, .position = {86, 70}, .x = {0, -0.733333333333333},
@@ -435,18 +435,18 @@ constexpr auto director_pitch_bar = slider({.image = 0x4000, .position = {62, 95
                                             .callback_x = source_shown_if<director_bars_shown, Axis::x>,
                                             .callback_y = director_pitch_y});
 
-constexpr auto selected_heading = moving_image({.image = 0x3400, .position = {47, 160}, .x = {854, 359, 0},
+constexpr auto selected_heading = moving_image({.image = 0x3400, .position = {47, 160}, .x = {tokens::selected_course, 359, 0},
                                                 .callback_x = selected_heading_x,
                                                 .callback_y = bright_source<Axis::y>});
 
-constexpr auto alt_star_caption = caption({55, 1}, 74, 136, colour::green, altitude_capture);
-constexpr auto nav_caption = caption({92, 11}, 105, 99, colour::green, nav_mode);
+constexpr auto alt_star_caption = caption({55, 1}, tokens::altitude, 136, colour::green, altitude_capture);
+constexpr auto nav_caption = caption({92, 11}, tokens::loc_mode_engaged, 99, colour::green, nav_mode);
 
 constexpr auto vertical_speed_strip = icon({.image = 0x2600, .position = {189, 48}, .callback = source<>});
 
-constexpr auto standard_setting_label = caption({144, 155}, 75, 108, colour::cyan, standard_label);
-constexpr auto setting_figure = caption({144, 155}, 75, 108, colour::cyan, setting_value);
-constexpr auto qnh_caption = caption({148, 164}, 75, 104, colour::cyan, qnh_label);
+constexpr auto standard_setting_label = caption({144, 155}, tokens::baro_setting, 108, colour::cyan, standard_label);
+constexpr auto setting_figure = caption({144, 155}, tokens::baro_setting, 108, colour::cyan, setting_value);
+constexpr auto qnh_caption = caption({148, 164}, tokens::baro_setting, 104, colour::cyan, qnh_label);
 
 constexpr auto short_director_bar = slider({.image = 0x2700, .position = {86, 70}, .x = {0, -0.733333333333333},
                                             .callback_x = short_bar_x,
@@ -454,7 +454,7 @@ constexpr auto short_director_bar = slider({.image = 0x2700, .position = {86, 70
 
 // ---- Mouse areas: decision height up and down, repeated while held ----
 
-constinit auto mouse = mouse_list(MouseArea{{134, 21, 16, 14}, kCursorUpArrow, key_event<66321>},
-                                  MouseArea{{115, 20, 13, 15}, kCursorDownArrow, key_event<66322>});
+constinit auto mouse = mouse_list(MouseArea{{134, 21, 16, 14}, kCursorUpArrow, key_event<events::decision_height_inc>, "decision height, up"},
+                                  MouseArea{{115, 20, 13, 15}, kCursorDownArrow, key_event<events::decision_height_dec>, "decision height, down"});
 
 }  // namespace

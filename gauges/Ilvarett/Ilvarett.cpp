@@ -71,3 +71,4 @@ GAUGEHDR gauge_header =
 }  // namespace
 
 GAUGE_MODULE_RECORDS(current, gauge_header);
+GAUGE_AREA_NAMES(mouse);

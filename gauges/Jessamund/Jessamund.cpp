@@ -9,7 +9,7 @@
 namespace {
 using namespace gauge;
 
-constinit MODULE_VAR module_vars[] = {token(112), token(60), token(74), token(323), token(326)};
+constinit MODULE_VAR module_vars[] = {token(tokens::approach_mode_engaged), token(tokens::on_ground), token(tokens::altitude), token(tokens::parking_brake), token(tokens::landing_check_position)};
 MODULE_VAR& apr_var = module_vars[0];
 MODULE_VAR& token60_var = module_vars[1];
 MODULE_VAR& altitude_var = module_vars[2];
@@ -159,25 +159,25 @@ constinit ElementChain elements{
     value_at({75, kLine1}, kAction, 0, takeoff_value<autobrake_pending, kMax>),
     value_at({75, kLine2}, kAction, 0, takeoff_value<takeoff_signs_off, kOff>),
     value_at({75, kLine2}, kDone, 0, takeoff_value<takeoff_signs_on, kOn, confirm_signs>),
-    value_at({75, kLine3}, kAction, 325, takeoff_value<speed_brake_out, kRetr>),
-    value_at({75, kLine4}, kAction, 328, takeoff_value<takeoff_flaps_wrong, kTakeoffFlaps>),
-    value_at({75, kLine4}, kDone, 328, takeoff_value<takeoff_flaps_1, kTakeoffFlaps, confirm_flaps_1>),
-    value_at({75, kLine4}, kDone, 328, takeoff_value<takeoff_flaps_2, kTakeoffFlaps, confirm_flaps_2>),
-    value_at({75, kLine4}, kDone, 328, landing_value<landing_flaps_3, kConf3>),
-    value_at({75, kLine4}, kDone, 328, landing_value<landing_flaps_full, kFull>),
+    value_at({75, kLine3}, kAction, tokens::speed_brake_position, takeoff_value<speed_brake_out, kRetr>),
+    value_at({75, kLine4}, kAction, tokens::flap_position, takeoff_value<takeoff_flaps_wrong, kTakeoffFlaps>),
+    value_at({75, kLine4}, kDone, tokens::flap_position, takeoff_value<takeoff_flaps_1, kTakeoffFlaps, confirm_flaps_1>),
+    value_at({75, kLine4}, kDone, tokens::flap_position, takeoff_value<takeoff_flaps_2, kTakeoffFlaps, confirm_flaps_2>),
+    value_at({75, kLine4}, kDone, tokens::flap_position, landing_value<landing_flaps_3, kConf3>),
+    value_at({75, kLine4}, kDone, tokens::flap_position, landing_value<landing_flaps_full, kFull>),
     value_at({75, kLine1}, kDone, 0, takeoff_value<autobrake_max, kMax, confirm_autobrake>),
-    value_at({75, kLine3}, kDone, 325, takeoff_value<speed_brake_retracted, kRetr, confirm_spoilers>),
+    value_at({75, kLine3}, kDone, tokens::speed_brake_position, takeoff_value<speed_brake_retracted, kRetr, confirm_spoilers>),
     value_at({75, kLine5}, kAction, 0, takeoff_value<config_test, kTest>),
     value_at({75, kLine5}, kDone, 0, takeoff_value<config_normal, kNorm>),
-    value_at({75, kLine1}, kAction, 331, landing_value<gear_up, kDown>),
-    value_at({75, kLine1}, kDone, 331, landing_value<gear_down, kDown>),
-    value_at({75, kLine3}, kAction, 324, landing_value<ground_spoilers_pending, kArm>),
-    value_at({75, kLine3}, kDone, 324, landing_value<ground_spoilers_armed, kArm>),
-    value_at({75, kLine4}, kAction, 328, landing_value<landing_flaps_short, kFull>),
-    value_at({65, 42}, kAction, 328, landing_value<landing_flaps_short, kOrConf3>, 42),
+    value_at({75, kLine1}, kAction, tokens::gear_position, landing_value<gear_up, kDown>),
+    value_at({75, kLine1}, kDone, tokens::gear_position, landing_value<gear_down, kDown>),
+    value_at({75, kLine3}, kAction, tokens::speed_brake_armed, landing_value<ground_spoilers_pending, kArm>),
+    value_at({75, kLine3}, kDone, tokens::speed_brake_armed, landing_value<ground_spoilers_armed, kArm>),
+    value_at({75, kLine4}, kAction, tokens::flap_position, landing_value<landing_flaps_short, kFull>),
+    value_at({65, 42}, kAction, tokens::flap_position, landing_value<landing_flaps_short, kOrConf3>, 42),
     value_at({75, kLine2}, kAction, 0, landing_value<landing_signs_off, kOff>),
     value_at({75, kLine2}, kDone, 0, landing_value<landing_signs_on, kOn>),
-    value_at({5, 48}, colour::white, 341, formatted<kTat>, 102),
+    value_at({5, 48}, colour::white, tokens::total_air_temperature, formatted<kTat>, 102),
 };
 constinit ELEMENT_HEADER* root_element = elements.root();
 

@@ -44,7 +44,7 @@ constinit ElementChain elements{
     course_pointer,
     deviation_bar,
     icon({.image = 0x2500, .position = {275, 100}, .callback = source_shown_if<ils_selected>}),  // glide-slope scale
-    slider({.image = 0x2100, .position = {274, 144}, .y = {41, 0.342857142857143},              // glide-slope pointer
+    slider({.image = 0x2100, .position = {274, 144}, .y = {tokens::vertical_deviation, 0.342857142857143},              // glide-slope pointer
             .callback_x = source_shown_if<ils_selected, Axis::x>,
             .callback_y = source_shown_if<ils_selected, Axis::y>}),
     aircraft_overlay,

@@ -17,8 +17,8 @@ using namespace gauge;
 
 // ---- Module variables, in refresh order ----
 
-constinit MODULE_VAR module_vars[] = {token(81), token(107), token(854), token(344),
-                                      token(343), token(832), token(49),  token(58)};
+constinit MODULE_VAR module_vars[] = {token(tokens::heading), token(tokens::selected_heading), token(tokens::selected_course), token(tokens::wind_direction),
+                                      token(tokens::wind_speed), token(tokens::ground_speed), token(tokens::nav1_signal),  token(tokens::nav2_signal)};
 MODULE_VAR& heading_var = module_vars[0];
 MODULE_VAR& selected_heading_var = module_vars[1];
 MODULE_VAR& course_var = module_vars[2];
@@ -176,38 +176,38 @@ constinit NONLINEARITY table_e[] = {needle_point(147, 44, 0), needle_point(254, 
 
 constexpr auto background = static_image(0x1800, {0, 0});
 constexpr ELEMENT_SPRITE compass_rose(SINT32 image) {
-  return sprite({.image = image, .centre = {152, 148}, .rotation = {81, 1.0},
+  return sprite({.image = image, .centre = {152, 148}, .rotation = {tokens::heading, 1.0},
                  .callback_x = bright_source<Axis::x>, .callback_y = bright_source<Axis::y>,
                  .callback_0 = bright_source<Axis::rotation>, .flags = kImageStandard});
 }
-constexpr auto green_pointer = needle({.image = 0x100, .position = {150, 148}, .pivot = {101, 9}, .token = 39, .table = table_a, .callback = bright_source<>});
-constexpr auto double_pointer = needle({.image = 0x1100, .position = {149, 148}, .pivot = {103, 12}, .token = 59, .table = table_b, .callback = bright_source<>});
-constexpr auto single_pointer = needle({.image = 0x1200, .position = {150, 148}, .pivot = {104, 8}, .token = 550, .table = table_c, .callback = bright_source<>});
-constexpr auto heading_marker = needle({.image = 0x1700, .position = {150, 147}, .pivot = {24, 9}, .token = 107, .table = table_d, .callback = relative_heading});
-constexpr auto course_pointer = needle({.image = 0x1300, .position = {150, 148}, .pivot = {102, 55}, .token = 854, .table = table_e, .callback = relative_course});
-constexpr auto deviation_bar = sprite({.image = 0x1400, .centre = {150, 149}, .x = {40, -0.255905511811024}, .rotation = {0, -1.0},
+constexpr auto green_pointer = needle({.image = 0x100, .position = {150, 148}, .pivot = {101, 9}, .token = tokens::green_pointer_bearing, .table = table_a, .callback = bright_source<>});
+constexpr auto double_pointer = needle({.image = 0x1100, .position = {149, 148}, .pivot = {103, 12}, .token = tokens::double_pointer_bearing, .table = table_b, .callback = bright_source<>});
+constexpr auto single_pointer = needle({.image = 0x1200, .position = {150, 148}, .pivot = {104, 8}, .token = tokens::single_pointer_bearing, .table = table_c, .callback = bright_source<>});
+constexpr auto heading_marker = needle({.image = 0x1700, .position = {150, 147}, .pivot = {24, 9}, .token = tokens::selected_heading, .table = table_d, .callback = relative_heading});
+constexpr auto course_pointer = needle({.image = 0x1300, .position = {150, 148}, .pivot = {102, 55}, .token = tokens::selected_course, .table = table_e, .callback = relative_course});
+constexpr auto deviation_bar = sprite({.image = 0x1400, .centre = {150, 149}, .x = {tokens::lateral_deviation, -0.255905511811024}, .rotation = {0, -1.0},
                                        .callback_x = bright_source<Axis::x>, .callback_y = bright_source<Axis::y>,
                                        .callback_0 = relative_course, .flags = kImageStandard});
 constexpr auto aircraft_overlay = icon({.image = 0x2000, .position = {4, 2}, .callback = source<>});
-constexpr auto ground_speed = string_element({.position = {6, 6}, .token = 832, .width = 289, .height = 20, .callback = ground_speed_text});
+constexpr auto ground_speed = string_element({.position = {6, 6}, .token = tokens::ground_speed, .width = 289, .height = 20, .callback = ground_speed_text});
 constexpr auto true_airspeed = string_element({.position = {68, 6}, .width = 227, .height = 20, .callback = true_airspeed_text});
-constexpr auto wind_direction = string_element({.position = {6, 19}, .token = 344, .width = 289, .height = 20, .callback = wind_text});
-constexpr auto wind_speed = string_element({.position = {40, 19}, .token = 343, .width = 255, .height = 20, .callback = wind_text});
-constexpr auto ils_source = string_element({.position = {213, 6}, .token = 24, .width = 82, .height = 20, .callback = ils_label});
-constexpr auto vor1_source = string_element({.position = {213, 6}, .token = 24, .width = 82, .height = 20, .callback = vor1_source_label});
-constexpr auto frequency = string_element({.position = {245, 6}, .token = 24, .width = 50, .height = 20, .colour = colour::cyan, .callback = frequency_text});
-constexpr auto course = string_element({.position = {225, 19}, .token = 854, .width = 70, .height = 20, .callback = course_text});
-constexpr auto top_identifier = string_element({.position = {260, 32}, .token = 47, .width = 35, .height = 20, .colour = colour::cyan, .callback = station_identifier});
+constexpr auto wind_direction = string_element({.position = {6, 19}, .token = tokens::wind_direction, .width = 289, .height = 20, .callback = wind_text});
+constexpr auto wind_speed = string_element({.position = {40, 19}, .token = tokens::wind_speed, .width = 255, .height = 20, .callback = wind_text});
+constexpr auto ils_source = string_element({.position = {213, 6}, .token = tokens::nav1_frequency, .width = 82, .height = 20, .callback = ils_label});
+constexpr auto vor1_source = string_element({.position = {213, 6}, .token = tokens::nav1_frequency, .width = 82, .height = 20, .callback = vor1_source_label});
+constexpr auto frequency = string_element({.position = {245, 6}, .token = tokens::nav1_frequency, .width = 50, .height = 20, .colour = colour::cyan, .callback = frequency_text});
+constexpr auto course = string_element({.position = {225, 19}, .token = tokens::selected_course, .width = 70, .height = 20, .callback = course_text});
+constexpr auto top_identifier = string_element({.position = {260, 32}, .token = tokens::nav1_identifier, .width = 35, .height = 20, .colour = colour::cyan, .callback = station_identifier});
 constexpr auto vor1_label = string_element({.position = {38, 250}, .width = 257, .height = 20, .callback = fixed_label<kVor1Label>});
-constexpr auto vor1_identifier = string_element({.position = {38, 264}, .token = 47, .width = 257, .height = 20, .colour = colour::cyan, .callback = station_identifier});
-constexpr auto vor1_dashes = string_element({.position = {38, 276}, .token = 31, .width = 257, .height = 20, .callback = nav1_dashes});
-constexpr auto vor1_distance = string_element({.position = {38, 278}, .token = 31, .width = 257, .height = 20, .callback = nav1_distance});
-constexpr auto vor2_to_from = icon({.image = 0x2300, .position = {264, 247}, .token = 853, .callback = to_from_arrow<nav2_signal_var>});
+constexpr auto vor1_identifier = string_element({.position = {38, 264}, .token = tokens::nav1_identifier, .width = 257, .height = 20, .colour = colour::cyan, .callback = station_identifier});
+constexpr auto vor1_dashes = string_element({.position = {38, 276}, .token = tokens::nav1_distance, .width = 257, .height = 20, .callback = nav1_dashes});
+constexpr auto vor1_distance = string_element({.position = {38, 278}, .token = tokens::nav1_distance, .width = 257, .height = 20, .callback = nav1_distance});
+constexpr auto vor2_to_from = icon({.image = 0x2300, .position = {264, 247}, .token = tokens::to_from, .callback = to_from_arrow<nav2_signal_var>});
 constexpr auto vor2_label = string_element({.position = {237, 250}, .width = 58, .height = 20, .callback = fixed_label<kVor2Label>});
-constexpr auto vor2_identifier = string_element({.position = {237, 264}, .token = 56, .width = 58, .height = 20, .colour = colour::cyan, .callback = station_identifier});
-constexpr auto vor2_distance = string_element({.position = {237, 278}, .token = 35, .width = 58, .height = 20, .callback = nav2_distance});
-constexpr auto vor1_to_from = icon({.image = 0x2200, .position = {15, 238}, .token = 853, .callback = to_from_arrow<nav1_signal_var>});
-constexpr auto vor2_dashes = string_element({.position = {238, 276}, .token = 35, .width = 57, .height = 20, .callback = nav2_dashes});
+constexpr auto vor2_identifier = string_element({.position = {237, 264}, .token = tokens::nav2_identifier, .width = 58, .height = 20, .colour = colour::cyan, .callback = station_identifier});
+constexpr auto vor2_distance = string_element({.position = {237, 278}, .token = tokens::nav2_distance, .width = 58, .height = 20, .callback = nav2_distance});
+constexpr auto vor1_to_from = icon({.image = 0x2200, .position = {15, 238}, .token = tokens::to_from, .callback = to_from_arrow<nav1_signal_var>});
+constexpr auto vor2_dashes = string_element({.position = {238, 276}, .token = tokens::nav2_distance, .width = 57, .height = 20, .callback = nav2_dashes});
 
 constinit auto mouse = mouse_list();  // displays only: no clickable area
 

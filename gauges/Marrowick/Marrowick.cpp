@@ -11,7 +11,7 @@
 namespace {
 using namespace gauge;
 
-constinit MODULE_VAR module_vars[] = {token(123), token(115), token(106), token(120)};
+constinit MODULE_VAR module_vars[] = {token(tokens::autothrust_engaged), token(tokens::speed_mode_engaged), token(tokens::heading_mode_engaged), token(tokens::selected_vertical_speed)};
 MODULE_VAR& athr_var = module_vars[0];
 MODULE_VAR& spd_hold_var = module_vars[1];
 MODULE_VAR& hdg_hold_var = module_vars[2];
@@ -78,7 +78,7 @@ FLOAT64 GAUGE_CALL vs_sign(ELEMENT_HEADER* e) {
 
 // Speed-knob push: managed speed only in speed mode with autothrust engaged.
 UINT32 GAUGE_CALL speed_knob_push(PIXPOINT*, UINT32) {
-  send_key_event(speed_mach_mode == 0 && athr_var.value == 1.0 ? 65859 : 65915);
+  send_key_event(speed_mach_mode == 0 && athr_var.value == 1.0 ? events::speed_hold_toggle : events::speed_select_sync);
   return 0;
 }
 
@@ -103,12 +103,12 @@ constinit ElementChain elements{
     static_image(0x1900, {0, 0}),
     string_element({{5, 45}, 0, 234, 11, kWhite, kGlass, 100, formatted<kSpd>}),
     string_element({{4, 52}, 0, 235, 11, kWhite, kGlass, 100, formatted<kMach>}),
-    icon({.image = 0x1100, .position = {62, 64}, .token = 105, .callback = bright_source<>}),  // LOC
-    icon({.image = 0x1200, .position = {98, 45}, .token = 103, .callback = bright_source<>}),  // AP1
+    icon({.image = 0x1100, .position = {62, 64}, .token = tokens::loc_mode_engaged, .callback = bright_source<>}),  // LOC
+    icon({.image = 0x1200, .position = {98, 45}, .token = tokens::autopilot_engaged, .callback = bright_source<>}),  // AP1
     icon({.image = 0x1300, .position = {118, 45}, .callback = ap2_lamp}),                     // AP2
-    icon({.image = 0x1400, .position = {107, 65}, .token = 123, .callback = bright_source<>}), // ATHR
-    icon({.image = 0x2100, .position = {149, 65}, .token = 108, .callback = bright_source<>}), // ALT
-    icon({.image = 0x1600, .position = {197, 66}, .token = 112, .callback = bright_source<>}), // APR
+    icon({.image = 0x1400, .position = {107, 65}, .token = tokens::autothrust_engaged, .callback = bright_source<>}), // ATHR
+    icon({.image = 0x2100, .position = {149, 65}, .token = tokens::altitude_mode_engaged, .callback = bright_source<>}), // ALT
+    icon({.image = 0x1600, .position = {197, 66}, .token = tokens::approach_mode_engaged, .callback = bright_source<>}), // APR
     string_element({{13, 6}, 0, 226, 13, kAmber, kGlass, 100, formatted_shown_if<speed_mode, kSpd>}),
     string_element({{25, 6}, 0, 214, 13, kAmber, kGlass, 100, formatted_shown_if<mach_mode, kMach>}),
     string_element({{98, 30}, 0, 141, 10, kWhite, kGlass, 100, formatted<kHdg>}),
@@ -117,19 +117,19 @@ constinit ElementChain elements{
     string_element({{128, 36}, 0, 111, 10, kWhite, kGlass, 100, formatted<kFpa>}),
     string_element({{148, 30}, 0, 91, 10, kWhite, kGlass, 100, formatted<k100>}),
     string_element({{163, 30}, 0, 76, 10, kWhite, kGlass, 100, formatted<k1000>}),
-    string_element({{13, 16}, 116, 226, 15, kAmber, kTimes, 400, formatted_shown_if<speed_mode, kThree>}),
-    string_element({{13, 16}, 118, 226, 15, kAmber, kTimes, 100, formatted_shown_if<mach_mode, kMachNumber>}),
+    string_element({{13, 16}, tokens::selected_speed, 226, 15, kAmber, kTimes, 400, formatted_shown_if<speed_mode, kThree>}),
+    string_element({{13, 16}, tokens::selected_mach, 226, 15, kAmber, kTimes, 100, formatted_shown_if<mach_mode, kMachNumber>}),
     icon({.image = 0x1800, .position = {71, 31}, .callback = state_word<heading_course_mode>}),
     string_element({{66, 6}, 0, 173, 13, kAmber, kGlass, 100, formatted_shown_if<heading_mode, kHdg>}),
     string_element({{85, 6}, 0, 154, 13, kAmber, kGlass, 100, formatted_shown_if<course_mode, kCourse>}),
-    string_element({{70, 16}, 107, 169, 15, kAmber, kTimes, 400, formatted_shown_if<heading_mode, kThree>}),
-    string_element({{70, 16}, 854, 169, 15, kAmber, kTimes, 400, formatted_shown_if<course_mode, kThree>}),
+    string_element({{70, 16}, tokens::selected_heading, 169, 15, kAmber, kTimes, 400, formatted_shown_if<heading_mode, kThree>}),
+    string_element({{70, 16}, tokens::selected_course, 169, 15, kAmber, kTimes, 400, formatted_shown_if<course_mode, kThree>}),
     string_element({{32, 0}, 0, 207, 40, kAmber, kTimes, 800, formatted_shown_if<speed_dot_shown, kDot>}),
     string_element({{90, 0}, 0, 149, 40, kAmber, kTimes, 800, formatted_shown_if<heading_dot_shown, kDot>}),
     string_element({{150, 6}, 0, 89, 13, kAmber, kGlass, 100, formatted<kAltHeader>}),
-    string_element({{150, 16}, 109, 89, 15, kAmber, kGlass, 100, formatted<kAltitude>}),
+    string_element({{150, 16}, tokens::selected_altitude, 89, 15, kAmber, kGlass, 100, formatted<kAltitude>}),
     string_element({{203, 16}, 0, 36, 15, kAmber, kGlass, 100, vs_sign}),
-    string_element({{210, 16}, 120, 29, 15, kAmber, kGlass, 100, vs_hundreds}),
+    string_element({{210, 16}, tokens::selected_vertical_speed, 29, 15, kAmber, kGlass, 100, vs_hundreds}),
     string_element({{217, 33}, 0, 22, 11, kWhite, kNarrow, 100, formatted<kPush>}),
     string_element({{221, 35}, 0, 18, 11, kWhite, kNarrow, 100, formatted<kTo>}),
     string_element({{220, 47}, 0, 19, 11, kWhite, kNarrow, 100, formatted<kLvel>}),
@@ -139,23 +139,23 @@ constinit ELEMENT_HEADER* root_element = elements.root();
 
 constinit auto mouse = mouse_list_with_tooltip(
     "Auto Pilot Panel",
-    MouseArea{{64, 66, 16, 17}, kCursorHand, key_event<65729>},    // LOC
-    MouseArea{{102, 44, 18, 16}, kCursorHand, key_event<65580>},   // AP1
-    MouseArea{{109, 65, 18, 19}, kCursorHand, key_event<65860>},   // ATHR
-    MouseArea{{151, 66, 17, 17}, kCursorHand, key_event<65799>},   // ALT
-    MouseArea{{199, 67, 15, 17}, kCursorHand, key_event<65724>},   // APR
-    MouseArea{{5, 29, 12, 15}, kCursorHand, toggle<speed_mach_mode>},
-    MouseArea{{46, 32, 9, 31}, kCursorUpArrow, key_event_by_word<speed_mach_mode, 65896, 65916>},
-    MouseArea{{23, 30, 10, 38}, kCursorDownArrow, key_event_by_word<speed_mach_mode, 65897, 65917>},
-    MouseArea{{35, 36, 9, 29}, kCursorHand, speed_knob_push},
-    MouseArea{{58, 23, 29, 11}, kCursorHand, toggle<heading_course_mode>},
-    MouseArea{{81, 35, 12, 27}, kCursorUpArrow, key_event_by_word<heading_course_mode, 65879, 65663>},
-    MouseArea{{56, 35, 11, 28}, kCursorDownArrow, key_event_by_word<heading_course_mode, 65880, 65662>},
-    MouseArea{{68, 39, 10, 21}, kCursorHand, key_event_while_zero<heading_course_mode, 65798>},
-    MouseArea{{166, 30, 14, 35}, kCursorUpArrow, key_event<65892>},    // altitude
-    MouseArea{{149, 29, 15, 37}, kCursorDownArrow, key_event<65893>},
-    MouseArea{{208, 36, 15, 27}, kCursorUpArrow, key_event<65894>},    // vertical speed
-    MouseArea{{186, 36, 15, 27}, kCursorDownArrow, key_event<65895>});
+    MouseArea{{64, 66, 16, 17}, kCursorHand, key_event<events::loc_mode_toggle>, "LOC button"},    // LOC
+    MouseArea{{102, 44, 18, 16}, kCursorHand, key_event<events::autopilot_toggle>, "AP1 button"},   // AP1
+    MouseArea{{109, 65, 18, 19}, kCursorHand, key_event<events::autothrust_toggle>, "ATHR button"},   // ATHR
+    MouseArea{{151, 66, 17, 17}, kCursorHand, key_event<events::altitude_hold_toggle>, "ALT button"},   // ALT
+    MouseArea{{199, 67, 15, 17}, kCursorHand, key_event<events::approach_mode_toggle>, "APR button"},   // APR
+    MouseArea{{5, 29, 12, 15}, kCursorHand, toggle<speed_mach_mode>, "speed/Mach selector"},
+    MouseArea{{46, 32, 9, 31}, kCursorUpArrow, key_event_by_word<speed_mach_mode, events::speed_select_inc, events::mach_select_inc>, "speed knob, right half"},
+    MouseArea{{23, 30, 10, 38}, kCursorDownArrow, key_event_by_word<speed_mach_mode, events::speed_select_dec, events::mach_select_dec>, "speed knob, left half"},
+    MouseArea{{35, 36, 9, 29}, kCursorHand, speed_knob_push, "speed knob, push"},
+    MouseArea{{58, 23, 29, 11}, kCursorHand, toggle<heading_course_mode>, "heading/course selector"},
+    MouseArea{{81, 35, 12, 27}, kCursorUpArrow, key_event_by_word<heading_course_mode, events::heading_select_inc, events::course_select_inc>, "heading knob, right half"},
+    MouseArea{{56, 35, 11, 28}, kCursorDownArrow, key_event_by_word<heading_course_mode, events::heading_select_dec, events::course_select_dec>, "heading knob, left half"},
+    MouseArea{{68, 39, 10, 21}, kCursorHand, key_event_while_zero<heading_course_mode, events::heading_hold_toggle>, "heading knob, push"},
+    MouseArea{{166, 30, 14, 35}, kCursorUpArrow, key_event<events::altitude_select_inc>, "altitude knob, right half"},    // altitude
+    MouseArea{{149, 29, 15, 37}, kCursorDownArrow, key_event<events::altitude_select_dec>, "altitude knob, left half"},
+    MouseArea{{208, 36, 15, 27}, kCursorUpArrow, key_event<events::vertical_speed_select_inc>, "vertical-speed knob, right half"},    // vertical speed
+    MouseArea{{186, 36, 15, 27}, kCursorDownArrow, key_event<events::vertical_speed_select_dec>, "vertical-speed knob, left half"});
 
 GAUGEHDR gauge_header =
     make_gauge_header(Generation::current, "Marrowick", &root_element, mouse, service_callback<frame>);
@@ -163,3 +163,4 @@ GAUGEHDR gauge_header =
 }  // namespace
 
 GAUGE_MODULE_RECORDS(current, gauge_header);
+GAUGE_AREA_NAMES(mouse);

@@ -9,7 +9,7 @@
 namespace {
 using namespace gauge;
 
-constinit MODULE_VAR module_vars[] = {token(78), token(80), token(364), token(626), token(645)};
+constinit MODULE_VAR module_vars[] = {token(tokens::pitch), token(tokens::bank), token(tokens::standby_flag_gate), token(tokens::engine1_n1), token(tokens::engine2_n1)};
 MODULE_VAR& pitch_var = module_vars[0];
 MODULE_VAR& bank_var = module_vars[1];
 MODULE_VAR& flag_gate_c_var = module_vars[2];
@@ -51,7 +51,7 @@ constinit ElementChain elements{
     // up to the limit: the sprite and its window sit that much higher and
     // the centre that much lower on the texture.
     sprite({.image = 0x1900, .position = {0, -100}, .centre = {126, 226},
-            .y = {78, 1.35555555555556}, .rotation = {80, -1.0},
+            .y = {tokens::pitch, 1.35555555555556}, .rotation = {tokens::bank, -1.0},
             .callback_x = bright_source<Axis::x>,
             .callback_y = bright_clamped<pitch_var, -90.0, 90.0>,
             .callback_0 = bright_clamped<bank_var, -180.0, 180.0>}),
@@ -60,17 +60,17 @@ constinit ElementChain elements{
             .callback_y = bright_source<Axis::y>,
             .callback_0 = bright_source<Axis::rotation>}),
     sprite({.image = 0x1800, .centre = {126, 155},
-            .x = {40, -0.307086614173228}, .rotation = {0, -1.0},
+            .x = {tokens::lateral_deviation, -0.307086614173228}, .rotation = {0, -1.0},
             .callback_x = source_shown_if<display_on, Axis::x>,
             .callback_y = source_shown_if<display_on, Axis::y>,
             .callback_0 = source_shown_if<display_on, Axis::rotation>}),
-    sprite({.image = 0x2200, .centre = {128, 126}, .rotation = {80, -1.0},
+    sprite({.image = 0x2200, .centre = {128, 126}, .rotation = {tokens::bank, -1.0},
             .callback_x = bright_source<Axis::x>,
             .callback_y = bright_source<Axis::y>,
             .callback_0 = bright_clamped<bank_var, -180.0, 180.0>}),
     icon({.image = 0x1600, .position = {103, 203}, .callback = source_shown_if<display_on>}),
     icon({.image = 0x1700, .position = {222, 96}, .callback = source_shown_if<display_on>}),
-    slider({.image = 0x1400, .position = {200, 118}, .y = {41, 0.25},
+    slider({.image = 0x1400, .position = {200, 118}, .y = {tokens::vertical_deviation, 0.25},
             .callback_x = source_shown_if<display_on, Axis::x>,
             .callback_y = source_shown_if<display_on, Axis::y>}),
     icon({.image = 0x1500, .position = kKnobPosition, .callback = knob_image}),
@@ -80,7 +80,7 @@ constinit ELEMENT_HEADER* root_element = elements.root();
 
 constinit auto mouse = mouse_list_with_tooltip(
     "StandBy Attitude",
-    MouseArea{kKnobArea, kCursorHand, toggle<sbyloc>});
+    MouseArea{kKnobArea, kCursorHand, toggle<sbyloc>, "deviation display knob"});
 
 GAUGEHDR gauge_header =
     make_gauge_header(Generation::current, kGaugeName, &root_element, mouse, service_callback<frame>);
@@ -88,3 +88,4 @@ GAUGEHDR gauge_header =
 }  // namespace
 
 GAUGE_MODULE_RECORDS(current, gauge_header);
+GAUGE_AREA_NAMES(mouse);

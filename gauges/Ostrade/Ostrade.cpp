@@ -7,7 +7,7 @@
 namespace {
 using namespace gauge;
 
-constinit MODULE_VAR module_vars[] = {token(627), token(646)};
+constinit MODULE_VAR module_vars[] = {token(tokens::engine1_n2), token(tokens::engine2_n2)};
 MODULE_VAR& n2_eng1_var = module_vars[0];
 MODULE_VAR& n2_eng2_var = module_vars[1];
 
@@ -104,25 +104,25 @@ extern GAUGEHDR gauge_header;
 constinit ElementChain elements{
     &gauge_header,
     static_image(0x1400, {0, 0}),
-    needle({.image = 0x1100, .position = {60, 26}, .pivot = {1, 1}, .token = 626, .table = epr1_scale, .callback = ratio_pointer}),
-    string_element(readout({54, 34}, 626, 137, ratio_readout, 100)),
-    needle({.image = 0x1200, .position = {125, 26}, .pivot = {1, 1}, .token = 645, .table = epr2_scale, .callback = ratio_pointer}),
-    string_element(readout({120, 34}, 645, 71, ratio_readout)),
-    needle({.image = 0x1300, .position = {60, 67}, .pivot = {1, 1}, .token = 567, .table = egt1_scale, .callback = egt_pointer}),
-    string_element(readout({55, 70}, 567, 136, egt_readout)),
-    needle({.image = 0x1300, .position = {126, 67}, .pivot = {1, 1}, .token = 577, .table = egt2_scale, .callback = egt_pointer}),
-    string_element(readout({122, 70}, 577, 69, egt_readout)),
-    string_element(readout({14, 105}, 625, 177, n2_readout)),  // engine 1 N2 shows token 625
-    string_element(readout({160, 105}, 646, 31, n2_readout)),
-    string_element(readout({8, 62}, 638, 183, fuel_flow_readout<n2_eng1_var>)),
-    string_element(readout({160, 62}, 657, 31, fuel_flow_readout<n2_eng2_var>)),
-    string_element(readout({30, 128}, 791, 161, fuel_on_board)),
-    icon({.image = 0x1600, .position = {125, 150}, .token = 323, .images = 2, .callback = source<Axis::x>}),
-    needle({.image = 0x1200, .position = {61, 107}, .pivot = {1, 1}, .token = 626, .table = n1_1_scale, .callback = percent_pointer}),
-    string_element(readout({57, 112}, 626, 134, n1_readout)),
-    needle({.image = 0x1200, .position = {128, 107}, .pivot = {1, 1}, .token = 645, .table = n1_2_scale, .callback = percent_pointer}),
-    string_element(readout({124, 112}, 645, 67, n1_readout)),
-    icon({.image = 0x1800, .position = {130, 121}, .token = 328, .images = 5, .callback = flap_image}),
+    needle({.image = 0x1100, .position = {60, 26}, .pivot = {1, 1}, .token = tokens::engine1_n1, .table = epr1_scale, .callback = ratio_pointer}),
+    string_element(readout({54, 34}, tokens::engine1_n1, 137, ratio_readout, 100)),
+    needle({.image = 0x1200, .position = {125, 26}, .pivot = {1, 1}, .token = tokens::engine2_n1, .table = epr2_scale, .callback = ratio_pointer}),
+    string_element(readout({120, 34}, tokens::engine2_n1, 71, ratio_readout)),
+    needle({.image = 0x1300, .position = {60, 67}, .pivot = {1, 1}, .token = tokens::engine1_egt, .table = egt1_scale, .callback = egt_pointer}),
+    string_element(readout({55, 70}, tokens::engine1_egt, 136, egt_readout)),
+    needle({.image = 0x1300, .position = {126, 67}, .pivot = {1, 1}, .token = tokens::engine2_egt, .table = egt2_scale, .callback = egt_pointer}),
+    string_element(readout({122, 70}, tokens::engine2_egt, 69, egt_readout)),
+    string_element(readout({14, 105}, tokens::twin_engine1_n2, 177, n2_readout)),  // engine 1 N2 shows token 625
+    string_element(readout({160, 105}, tokens::engine2_n2, 31, n2_readout)),
+    string_element(readout({8, 62}, tokens::fuel_flow_engine1, 183, fuel_flow_readout<n2_eng1_var>)),
+    string_element(readout({160, 62}, tokens::fuel_flow_engine2, 31, fuel_flow_readout<n2_eng2_var>)),
+    string_element(readout({30, 128}, tokens::fuel_quantity, 161, fuel_on_board)),
+    icon({.image = 0x1600, .position = {125, 150}, .token = tokens::parking_brake, .images = 2, .callback = source<Axis::x>}),
+    needle({.image = 0x1200, .position = {61, 107}, .pivot = {1, 1}, .token = tokens::engine1_n1, .table = n1_1_scale, .callback = percent_pointer}),
+    string_element(readout({57, 112}, tokens::engine1_n1, 134, n1_readout)),
+    needle({.image = 0x1200, .position = {128, 107}, .pivot = {1, 1}, .token = tokens::engine2_n1, .table = n1_2_scale, .callback = percent_pointer}),
+    string_element(readout({124, 112}, tokens::engine2_n1, 67, n1_readout)),
+    icon({.image = 0x1800, .position = {130, 121}, .token = tokens::flap_position, .images = 5, .callback = flap_image}),
 };
 constinit ELEMENT_HEADER* root_element = elements.root();
 

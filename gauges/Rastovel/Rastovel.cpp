@@ -19,14 +19,14 @@ extern GAUGEHDR gauge_header;
 constinit ElementChain elements{
     &gauge_header,
     static_image(0x100, {0, 0}),
-    sprite({.image = 0x1600, .centre = {128, 128}, .rotation = {81, 1.0},
+    sprite({.image = 0x1600, .centre = {128, 128}, .rotation = {tokens::heading, 1.0},
             .callback_x = bright_source<Axis::x>,
             .callback_y = bright_source<Axis::y>,
             .callback_0 = bright_source<Axis::rotation>,
             .flags = kImageStandard}),
-    needle({.image = 0x1400, .position = {128, 128}, .pivot = {74, 15}, .token = 59, .table = double_pointer_table,
+    needle({.image = 0x1400, .position = {128, 128}, .pivot = {74, 15}, .token = tokens::double_pointer_bearing, .table = double_pointer_table,
             .callback = bright_source<>}),
-    needle({.image = 0x1500, .position = {128, 128}, .pivot = {90, 13}, .token = 550, .table = single_pointer_table,
+    needle({.image = 0x1500, .position = {128, 128}, .pivot = {90, 13}, .token = tokens::single_pointer_bearing, .table = single_pointer_table,
             .callback = bright_source<>}),
 };
 constinit ELEMENT_HEADER* root_element = elements.root();

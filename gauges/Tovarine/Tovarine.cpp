@@ -7,7 +7,7 @@
 namespace {
 using namespace gauge;
 
-constinit MODULE_VAR module_vars[] = {token(107), token(81)};
+constinit MODULE_VAR module_vars[] = {token(tokens::selected_heading), token(tokens::heading)};
 MODULE_VAR& selected_heading_var = module_vars[0];
 MODULE_VAR& heading_var = module_vars[1];
 
@@ -18,14 +18,14 @@ extern GAUGEHDR gauge_header;
 constinit ElementChain elements{
     &gauge_header,
     static_image(0x2000, {0, 0}),
-    sprite({.image = 0x100, .centre = {163, 187}, .rotation = {81, 1.0},
+    sprite({.image = 0x100, .centre = {163, 187}, .rotation = {tokens::heading, 1.0},
             .callback_x = bright_source<Axis::x>,
             .callback_y = bright_source<Axis::y>,
             .callback_0 = bright_source<Axis::rotation>,
             .flags = kImageStandard}),
     // The marker turns about the ring's centre, so it stays on the ring at
     // every relative heading.
-    sprite({.image = 0x1200, .centre = {163, 187}, .rotation = {107, -1.0},
+    sprite({.image = 0x1200, .centre = {163, 187}, .rotation = {tokens::selected_heading, -1.0},
             .callback_x = bright_source<Axis::x>,
             .callback_y = bright_source<Axis::y>,
             .callback_0 = bright_relative_angle<selected_heading_var, heading_var>,

@@ -18,5 +18,7 @@ constinit ElementChain chain{
     string_element({.width = 10, .height = 10, .font = "Times New Roman"}),
 };
 constinit ELEMENT_HEADER* root = chain.root();
-constinit auto mouse = mouse_list(MouseArea{{0, 0, 5, 5}, kCursorUpArrow, nullptr});
+constinit auto mouse = mouse_list(MouseArea{{0, 0, 5, 5}, kCursorUpArrow, nullptr, "knob, up"},
+                                  MouseArea{{5, 0, 5, 5}, kCursorDownArrow, nullptr, "knob, down"},
+                                  MouseArea{{10, 0, 5, 5}, kCursorHand, nullptr});
 }  // namespace

@@ -16,12 +16,17 @@ requires byte-identical output.
       refused so, or loads;
   compare_builds.py relocated --build DIR --source DIR
       two modules wanting the same image base: the second is relocated and
-      still behaves as its native build.
+      still behaves as its native build;
+  compare_builds.py areas --build DIR --source DIR
+      every gauge's mouse areas as `panel inspect` shows them, names
+      included (a table in the .so, a resource in the .gau): the same, and
+      every area of the native build named.
 
 Exit 0: same; 1: differences (listed); 77: the .gau files, panel-win32 or
 qemu-i386 are missing."""
 
 import argparse
+import json
 import os
 import shutil
 import struct
@@ -156,6 +161,13 @@ FAULTS = [
     ("damaged relocation table", damaged_relocations, ["relocation table is damaged"]),
     ("missing export", lambda d: replace_once(d, b"Linkage\0", b"Linkagf\0"), ["exports no ImportTable or Linkage"]),
     ("not a module", lambda d: bytearray(b"MZ" + bytes(62)), ["not a Windows module"]),
+    # The area names resource, which only the .rsrc section holds.
+    ("area names run together", lambda d: replace_once(d, b"up\0decision height", b"up decision height"),
+     ["its area names list 1 name(s); its mouse list has 2 area(s)"]),
+    ("area name with a tab", lambda d: replace_once(d, b"height, up\0", b"height,\tup\0"),
+     ["its area names hold a control character"]),
+    ("area names without their end", lambda d: replace_once(d, b"height, down\0", b"height, downs"),
+     ["its area names do not end with a NUL"]),
 ]
 
 
@@ -257,9 +269,36 @@ def relocated(build, source):
     return found, "one relocated module"
 
 
+def mouse_areas(build, gauge, folder):
+    code, out, err = run([os.path.join(build, "bin", "panel"), "inspect", gauge, "--modules",
+                          os.path.join(build, folder)])
+    if code != 0:
+        return None, "%s (%s): exit %d: %s" % (gauge, folder, code, err.strip())
+    return json.loads(out)["mouse"], None
+
+
+def areas(build):
+    found, named = [], 0
+    with open(os.path.join(build, "gauge_list.json")) as f:
+        gauges = [g["name"] for g in json.load(f)]
+    for gauge in gauges:
+        native, fault = mouse_areas(build, gauge, "gauges")
+        windows, fault2 = mouse_areas(build, gauge, "win32")
+        if fault or fault2:
+            found += [x for x in (fault, fault2) if x]
+            continue
+        children = [m for m in native if m["kind"] == "child"]
+        found += ["%s: area %d has no name in the native build" % (gauge, m["area"]) for m in children if not m["name"]]
+        named += len(children)
+        if native != windows:
+            found.append("%s: the mouse areas differ: native %s / .gau %s" % (
+                gauge, [m.get("name") for m in children], [m.get("name") for m in windows if m["kind"] == "child"]))
+    return found, "%d gauge(s), %d named area(s)" % (len(gauges), named)
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("what", choices=["examples", "traces", "faults", "relocated"])
+    ap.add_argument("what", choices=["examples", "traces", "faults", "relocated", "areas"])
     ap.add_argument("harness", nargs="?")
     ap.add_argument("shard", nargs="?", default="1/1")
     ap.add_argument("--build", required=True)
@@ -272,6 +311,8 @@ def main():
         found, done = traces(a.build, a.source, a.harness, a.shard)
     elif a.what == "faults":
         found, done = faults(a.build, a.source)
+    elif a.what == "areas":
+        found, done = areas(a.build)
     else:
         found, done = relocated(a.build, a.source)
     for line in found:

@@ -2,10 +2,8 @@
 
 #include <iostream>
 #include <map>
-#include <set>
 
 #include "commands/command_inputs.h"
-#include "core/area_names.h"
 #include "core/presets.h"
 #include "core/systems.h"
 #include "scenario/scenario.h"
@@ -83,11 +81,11 @@ void RenderCommand::run() {
   Renderer renderer;
   RenderOptions options{.night = night_};
   // Areas too crowded for their names show numbers; the legend names them.
-  std::map<std::string, std::set<int>> numbered;
+  std::map<std::string, std::map<int, std::string>> numbered;
   if (areas_)
     options.overlay = [&numbered](cairo_t* cr, const LoadedGauge& g) {
       for (const AreaLabel& l : draw_area_overlay(cr, g))
-        if (!l.named && area_name(g.name(), l.area)) numbered[g.name()].insert(l.area);
+        if (const char* name = g.module().area_name(l.area); !l.named && name) numbered[g.name()][l.area] = name;
     };
   if (!windows.empty()) {
     load_panel_gauges(panel, windows);
@@ -101,7 +99,7 @@ void RenderCommand::run() {
   }
   for (const auto& [gauge, numbers] : numbered) {
     std::cout << gauge << " areas shown by number:\n";
-    for (const int area : numbers) std::cout << "  " << area << "  " << area_name(gauge, area) << '\n';
+    for (const auto& [area, name] : numbers) std::cout << "  " << area << "  " << name << '\n';
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/error.h"
+#include "gauge/sim_index.h"
 
 namespace host {
 namespace {
@@ -120,6 +121,30 @@ constexpr auto kEvents = std::to_array<EventInfo>({
     {66321, "decision_height_inc", 615, step, 10, "decision-height field, up"},
     {66322, "decision_height_dec", 615, step, -10, "decision-height field, down"},
 });
+
+// The gauges name these numbers through gauge/sim_index.h; both lists hold
+// the same numbers under the same names, in the same order.
+struct IndexEntry {
+  std::string_view name;
+  std::uint32_t number;
+};
+#define GAUGE_INDEX_ENTRY(name, number) IndexEntry{#name, number},
+constexpr IndexEntry kGaugeTokens[] = {GAUGE_TOKEN_LIST(GAUGE_INDEX_ENTRY)};
+constexpr IndexEntry kGaugeEvents[] = {GAUGE_EVENT_LIST(GAUGE_INDEX_ENTRY)};
+#undef GAUGE_INDEX_ENTRY
+
+template <class Entry, std::size_t N, std::size_t M>
+constexpr bool same_as_gauge_index(const std::array<Entry, N>& catalogue, const IndexEntry (&index)[M],
+                                   std::uint32_t Entry::*number) {
+  if (N != M) return false;
+  for (std::size_t i = 0; i < N; ++i)
+    if (catalogue[i].*number != index[i].number || std::string_view(catalogue[i].name) != index[i].name) return false;
+  return true;
+}
+static_assert(same_as_gauge_index(kTokens, kGaugeTokens, &TokenInfo::token),
+              "the tokens of runtime/include/gauge/sim_index.h and of this catalogue differ");
+static_assert(same_as_gauge_index(kEvents, kGaugeEvents, &EventInfo::event),
+              "the key events of runtime/include/gauge/sim_index.h and of this catalogue differ");
 
 // Token numbers are small, so a table indexed by number finds a token's entry
 // in one step: the frame loop asks for the form of every source variable of

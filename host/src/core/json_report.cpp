@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "gauge/platform_standin.h"
-#include "core/area_names.h"
 #include "core/catalogue.h"
 #include "files/code_page.h"
 
@@ -129,7 +128,7 @@ json mouse_json(const GaugeModule& module, const AreaEvents* area_events) {
               {"flags", r->mouse_flags}};
     if (r->kind == kMouseTooltip && r->function.tooltip_text) j["text"] = module_text(r->function.tooltip_text);
     if (r->kind == kMouseChild) {
-      const char* name = area_name(module.name(), ++area);
+      const char* name = module.area_name(++area);
       j["area"] = area;
       j["name"] = name ? json(name) : json(nullptr);
       j["tooltip"] = tooltip;

@@ -6,7 +6,6 @@
 #include <limits>
 #include <optional>
 
-#include "core/area_names.h"
 
 namespace host {
 namespace {
@@ -59,7 +58,7 @@ class LabelPlacer {
     // neighbour's number; names then go wherever they fit cleanly.
     for (std::size_t i = 0; i < areas_.size(); ++i) labels_.push_back(place(i, std::to_string(i + 1)));
     for (std::size_t i = 0; i < areas_.size(); ++i) {
-      const char* name = area_name(gauge.name(), static_cast<int>(i) + 1);
+      const char* name = gauge.module().area_name(static_cast<int>(i) + 1);
       if (!name) continue;
       AreaLabel number = std::move(labels_[i]);
       labels_[i] = {};

@@ -1,10 +1,12 @@
 #include "modules/gauge_module.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <set>
 
 #include "files/error.h"
+#include "gauge/area_names.h"
 
 namespace host {
 namespace {
@@ -174,6 +176,13 @@ GaugeModule::GaugeModule(const std::filesystem::path& dir, const std::string& na
     memory_ = image_->memory();
     records_ = read_module_records(name, import_table, linkage, memory_);
   }
+  if (auto names = read_area_names(name, *image_, memory_, records_.children.size())) area_names_ = std::move(*names);
+}
+
+const char* GaugeModule::area_name(int area) const {
+  if (area < 1 || static_cast<std::size_t>(area) > area_names_.size()) return nullptr;
+  const std::string& name = area_names_[area - 1];
+  return name.empty() ? nullptr : name.c_str();
 }
 
 GaugeModule::~GaugeModule() = default;
@@ -281,6 +290,65 @@ ModuleRecordSet read_module_records(const std::string& name, unsigned char* impo
   read_chain(name, r, memory);
   read_mouse_list(name, r, memory);
   return r;
+}
+
+namespace {
+
+constexpr std::uint32_t kResourceData = 10;  // RT_RCDATA
+
+std::optional<std::vector<std::string>> exported_area_names(const std::string& name, const ModuleImage& image,
+                                                            const ModuleMemory& memory) {
+  const auto* table = static_cast<const gauge::AreaNameTable*>(image.find_export("GaugeAreaNames"));
+  if (!table) return std::nullopt;
+  const auto fail = [&](const std::string& what) { throw Error(name + ": its area names " + what); };
+  if (!memory.holds(table, sizeof *table)) fail("lie outside the module");
+  if (table->count > kMaxMouseRecords) fail("list " + std::to_string(table->count) + " areas");
+  if (table->count && !memory.holds_array(table->names, table->count)) fail("lie outside the module");
+  std::vector<std::string> names;
+  for (gauge::UINT32 i = 0; i < table->count; ++i) {
+    const char* text = table->names[i];
+    if (text && !memory.holds_text(text, kMaxRecordText)) fail("lie outside the module");
+    names.emplace_back(text ? text : "");
+  }
+  return names;
+}
+
+// The resource holds each name followed by a NUL.
+std::optional<std::vector<std::string>> resource_area_names(const std::string& name, const ModuleImage& image) {
+  const auto bytes = image.find_resource(kResourceData, gauge::kAreaNamesResourceId);
+  if (!bytes) return std::nullopt;
+  if (!bytes->empty() && bytes->back() != 0) throw Error(name + ": its area names do not end with a NUL");
+  std::vector<std::string> names;
+  for (auto at = bytes->begin(); at != bytes->end();) {
+    const auto end = std::find(at, bytes->end(), 0);
+    names.emplace_back(at, end);
+    at = end + 1;
+  }
+  return names;
+}
+
+void check_area_names(const std::string& name, const std::vector<std::string>& names, std::size_t child_areas) {
+  const auto fail = [&](const std::string& what) { throw Error(name + ": its area names " + what); };
+  if (names.size() != child_areas)
+    fail("list " + std::to_string(names.size()) + " name(s); its mouse list has " + std::to_string(child_areas) +
+         " area(s)");
+  std::set<std::string> seen;
+  for (const std::string& n : names) {
+    if (n.size() > kMaxRecordText) fail("hold a name too long");
+    for (const char c : n)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) fail("hold a control character");
+    if (!n.empty() && !seen.insert(n).second) fail("name two areas '" + n + "'");
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> read_area_names(const std::string& name, const ModuleImage& image,
+                                                        const ModuleMemory& memory, std::size_t child_areas) {
+  auto names = exported_area_names(name, image, memory);
+  if (!names) names = resource_area_names(name, image);
+  if (names) check_area_names(name, *names, child_areas);
+  return names;
 }
 
 std::string find_module_name(const std::filesystem::path& dir, const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,15 @@ struct ModuleRecordSet {
 ModuleRecordSet read_module_records(const std::string& name, unsigned char* import_table, unsigned char* linkage,
                                     const ModuleMemory& memory);
 
+// The names of a module's child mouse areas, in list order ("" for an
+// unnamed area), from its exported table GaugeAreaNames (native) or its
+// area-names resource (Windows); nullopt when it carries neither. Throws
+// host::Error for a table that lies outside the module, lists another
+// number of areas than `child_areas`, or holds a name twice or one that is
+// no printable text.
+std::optional<std::vector<std::string>> read_area_names(const std::string& name, const ModuleImage& image,
+                                                        const ModuleMemory& memory, std::size_t child_areas);
+
 // A gauge name is a plain name: no control character, no path separator,
 // no suffix. Throws host::Error saying why not.
 void check_gauge_name(const std::string& name);
@@ -60,6 +71,12 @@ class GaugeModule {
   const std::vector<gauge::ELEMENT_HEADER*>& elements() const { return records_.elements; }
   const std::vector<gauge::MOUSERECT*>& mouse_records() const { return records_.mouse; }
   const std::vector<gauge::MOUSERECT*>& mouse_children() const { return records_.children; }
+  // The child areas' names as the module carries them ("" for an unnamed
+  // one); empty when it carries none (an older or foreign module, whose
+  // areas are known by number only).
+  std::span<const std::string> area_names() const { return area_names_; }
+  // The name of child area `area` (counted from 1), or null.
+  const char* area_name(int area) const;
 
   // Hands the module the host's service table (word +4 of ImportTable).
   void set_services(gauge::PANEL_SERVICES* table);
@@ -69,6 +86,7 @@ class GaugeModule {
   std::unique_ptr<ModuleImage> image_;
   ModuleMemory memory_;
   ModuleRecordSet records_;
+  std::vector<std::string> area_names_;
 };
 
 const char* element_kind_name(gauge::UINT32 kind);

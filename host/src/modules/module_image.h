@@ -9,7 +9,10 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "modules/bitmap.h"
@@ -25,6 +28,12 @@ class ModuleImage {
   // Where the module's file is mapped, for the record checks.
   virtual ModuleMemory memory() const = 0;
   virtual ModuleBitmaps bitmaps() const = 0;
+  // The bytes of a resource of the file (Windows modules; native ones
+  // carry none), the first language's; nullopt when it has none.
+  virtual std::optional<std::span<const unsigned char>> find_resource(std::uint32_t type, std::uint32_t id) const {
+    (void)type, (void)id;
+    return std::nullopt;
+  }
 };
 
 // The file name a module of this build has: "<name>.so" natively,

@@ -13,7 +13,6 @@
 #include <set>
 #include <ostream>
 
-#include "core/area_names.h"
 #include "files/code_page.h"
 #include "files/error.h"
 #include "files/input_files.h"
@@ -101,11 +100,14 @@ void require_no_side_by_side_recording(const ScenarioPlan& plan, const std::stri
                 " records side by side; record a panel window (--panel-cfg), or load and unload before recording");
 }
 
-// The number (from 1) of the gauge's area called `name`.
-int area_named(const std::string& gauge, const std::string& name, const std::string& where) {
-  const auto names = area_names(gauge);
+// The number (from 1) of the gauge's area called `name`, among the names
+// its module carries.
+int area_named(std::span<const std::string> names, const std::string& gauge, const std::string& name,
+               const std::string& where) {
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] && name == names[i]) return static_cast<int>(i) + 1;
+    if (!names[i].empty() && name == names[i]) return static_cast<int>(i) + 1;
+  if (names.empty())
+    throw Error(where + ": " + gauge + "'s module names none of its areas; click area '" + name + "' by its number");
   throw Error(where + ": " + gauge + " has no area named '" + name + "'");
 }
 
@@ -116,14 +118,17 @@ struct AreaRef {
   int number = 0;  // 0: by name
   std::string where;
 
-  int area() const { return number ? number : area_named(gauge, name, where); }
+  int area(Panel& panel) const {
+    return number ? number : area_named(panel.gauge(gauge).module().area_names(), gauge, name, where);
+  }
   void check(ScenarioPlan& p) const {
     require_loaded(p, where, gauge);
-    const int a = area();
     const auto areas = p.mouse_areas(gauge);
-    if (areas && static_cast<std::size_t>(a) > *areas)
-      throw Error(where + ": " + gauge + " has " + std::to_string(*areas) + " mouse area(s); there is no area " +
-                  std::to_string(a));
+    if (!areas) return;  // the load step reports why
+    const int a = number ? number : area_named(areas->names, gauge, name, where);
+    if (static_cast<std::size_t>(a) > areas->count)
+      throw Error(where + ": " + gauge + " has " + std::to_string(areas->count) +
+                  " mouse area(s); there is no area " + std::to_string(a));
   }
 };
 
@@ -152,7 +157,7 @@ Step parse_click(const json& arg, const std::string& where) {
     if (arg.contains("x") || arg.contains("y")) throw Error(what + " takes an area or a point, not both");
     const AreaRef ref = parse_area_ref(arg, what, where);
     const int repeat = arg.contains("repeat") ? parse_count(what + " repeat", arg["repeat"], 1) : 1;
-    return Step([=](ScenarioContext& c) { c.panel.click_area(ref.gauge, ref.area(), repeat); }, 0,
+    return Step([=](ScenarioContext& c) { c.panel.click_area(ref.gauge, ref.area(c.panel), repeat); }, 0,
                 [=](ScenarioPlan& p) { ref.check(p); });
   }
   if (!arg.contains("x") || !arg.contains("y")) throw Error(what + " needs an \"area\" or both \"x\" and \"y\"");
@@ -174,7 +179,7 @@ Step parse_hold(const json& arg, const std::string& where) {
   return Step(
       [=](ScenarioContext& c) {
         for (int i = 0; i < frames; ++i) {
-          c.panel.click_area(ref.gauge, ref.area());
+          c.panel.click_area(ref.gauge, ref.area(c.panel));
           c.panel.frame();
         }
       },
@@ -393,16 +398,19 @@ void load_panel_gauges(Panel& panel, std::span<const PanelWindow> windows) {
 
 void check_scenario_plan(const Scenario& scenario, Panel& panel, std::span<const PanelWindow> windows,
                          const OutputFolder& output, const std::string& fixed_gauges) {
-  std::map<std::string, std::optional<std::size_t>> probed;
+  std::map<std::string, std::optional<GaugeAreas>> probed;
   ScenarioPlan plan{.windows = windows, .output = output, .fixed_gauges = fixed_gauges};
   for (const auto& g : panel.gauges()) plan.loaded.push_back(g->name());
-  plan.mouse_areas = [&](const std::string& gauge) -> std::optional<std::size_t> {
-    if (panel.is_loaded(gauge)) return panel.gauge(gauge).module().mouse_children().size();
+  const auto areas_of = [](const GaugeModule& m) {
+    return GaugeAreas{m.mouse_children().size(), {m.area_names().begin(), m.area_names().end()}};
+  };
+  plan.mouse_areas = [&](const std::string& gauge) -> std::optional<GaugeAreas> {
+    if (panel.is_loaded(gauge)) return areas_of(panel.gauge(gauge).module());
     // A gauge a later step loads: its records tell, without running it.
     auto [it, fresh] = probed.try_emplace(gauge);
     if (fresh) {
       try {
-        it->second = GaugeModule(panel.modules_dir(), gauge).mouse_children().size();
+        it->second = areas_of(GaugeModule(panel.modules_dir(), gauge));
       } catch (const Error&) {
       }
     }

@@ -38,13 +38,18 @@ struct ScenarioContext {
 // that can be seen then (a gauge unloaded that is not loaded, an area the
 // gauge does not have, an output that cannot be written) stops the run
 // before any file is written.
+struct GaugeAreas {
+  std::size_t count = 0;
+  std::vector<std::string> names;  // as the module carries them; empty when it carries none
+};
+
 struct ScenarioPlan {
   std::span<const PanelWindow> windows;
   const OutputFolder& output;
   std::vector<std::string> loaded;  // gauges loaded at this point of the run, in panel order
-  // Child mouse areas of a gauge; nullopt when its module cannot be read
-  // now (its load step reports that).
-  std::function<std::optional<std::size_t>(const std::string&)> mouse_areas;
+  // Child mouse areas of a gauge and their names; nullopt when its module
+  // cannot be read now (its load step reports that).
+  std::function<std::optional<GaugeAreas>(const std::string&)> mouse_areas;
   std::string recording;  // the step recording every loaded gauge side by side, if one is
   // Why gauges cannot be loaded or unloaded in this run, when they cannot
   // (a host that keeps its gauges placed).

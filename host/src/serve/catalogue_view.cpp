@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "gauge/records.h"
-#include "core/area_names.h"
 
 namespace host::serve {
 namespace {
@@ -75,7 +74,7 @@ std::vector<AreaView> gauge_areas(const LoadedGauge& gauge) {
     a.width = r->width;
     a.height = r->height;
     a.repeats = (r->mouse_flags & gauge::kMouseLeftRepeat) == gauge::kMouseLeftRepeat;
-    const char* name = area_name(gauge.name(), index);
+    const char* name = gauge.module().area_name(index);
     a.name = name ? name : "area " + std::to_string(index);
     out.push_back(std::move(a));
   }

@@ -25,6 +25,8 @@ namespace gauge {
 namespace rule {
 void icon_has_2_to_5_images();
 void mouse_area_has_an_arrow_or_hand_cursor();
+void mouse_area_names_differ_within_a_gauge();
+void mouse_area_name_is_not_empty();
 }  // namespace rule
 
 inline constexpr std::size_t kNeedleTableMinPoints = 2;
@@ -326,10 +328,26 @@ ElementChain(GAUGEHDR*, E...) -> ElementChain<E...>;
 // Mouse rectangle lists: parent, optional tooltip, children, end of parent, end.
 extern "C" UINT32 gauge_empty_tooltip_arguments;
 
+// One child area. Its name says what the area is ("speed knob, push"): the
+// host shows it and scenarios click by it. The records carry no name; the
+// names travel beside them (GAUGE_AREA_NAMES), so the records keep their
+// layout. An area without a name is known by its number only.
 struct MouseArea {
   Box box;
   SINT32 cursor = kCursorHand;
   MouseCallback callback = nullptr;
+  const char* name = nullptr;
+};
+
+// The records the gauge header points at, and the areas' names in the same
+// order (null for an unnamed area). A Windows module carries the names as a
+// resource instead, so there they are only checked.
+template <std::size_t Records, std::size_t Areas>
+struct MouseList {
+  std::array<MOUSERECT, Records> records;
+#if !defined(_WIN32)
+  std::array<const char*, Areas> names;
+#endif
 };
 
 constexpr MOUSERECT mouse_record(UINT32 kind) {
@@ -355,19 +373,57 @@ constexpr MOUSERECT mouse_child(const MouseArea& a) {
   return r;
 }
 
-template <class... Areas>
-constexpr std::array<MOUSERECT, sizeof...(Areas) + 3> mouse_list(Areas... areas) {
-  return {mouse_record(kMouseParent), mouse_child(areas)..., mouse_record(kMouseEndOfParent),
-          mouse_record(kMouseEndOfList)};
+constexpr bool same_text(const char* a, const char* b) {
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+// A scenario clicks an area by its name, so two areas of a gauge never
+// share one.
+template <std::size_t N>
+constexpr std::array<const char*, N> mouse_area_names(const std::array<MouseArea, N>& areas) {
+  std::array<const char*, N> names{};
+  for (std::size_t i = 0; i < N; ++i) {
+    names[i] = areas[i].name;
+    if (!names[i]) continue;
+    if (!*names[i]) rule::mouse_area_name_is_not_empty();
+    for (std::size_t j = 0; j < i; ++j)
+      if (names[j] && same_text(names[j], names[i])) rule::mouse_area_names_differ_within_a_gauge();
+  }
+  return names;
+}
+
+template <std::size_t Records, class... Areas>
+constexpr MouseList<Records, sizeof...(Areas)> with_names(const std::array<MOUSERECT, Records>& records,
+                                                          Areas... areas) {
+  const auto names = mouse_area_names(std::array<MouseArea, sizeof...(Areas)>{areas...});
+#if defined(_WIN32)
+  (void)names;
+  return {records};
+#else
+  return {records, names};
+#endif
 }
 
 template <class... Areas>
-constexpr std::array<MOUSERECT, sizeof...(Areas) + 4> mouse_list_with_tooltip(const char* text, Areas... areas) {
+constexpr MouseList<sizeof...(Areas) + 3, sizeof...(Areas)> mouse_list(Areas... areas) {
+  return with_names(std::array<MOUSERECT, sizeof...(Areas) + 3>{mouse_record(kMouseParent), mouse_child(areas)...,
+                                                                 mouse_record(kMouseEndOfParent),
+                                                                 mouse_record(kMouseEndOfList)},
+                    areas...);
+}
+
+template <class... Areas>
+constexpr MouseList<sizeof...(Areas) + 4, sizeof...(Areas)> mouse_list_with_tooltip(const char* text,
+                                                                                    Areas... areas) {
   MOUSERECT tip = mouse_record(kMouseTooltip);
   tip.function.tooltip_text = text;
   tip.data = &gauge_empty_tooltip_arguments;
-  return {mouse_record(kMouseParent), tip, mouse_child(areas)..., mouse_record(kMouseEndOfParent),
-          mouse_record(kMouseEndOfList)};
+  return with_names(std::array<MOUSERECT, sizeof...(Areas) + 4>{mouse_record(kMouseParent), tip, mouse_child(areas)...,
+                                                                 mouse_record(kMouseEndOfParent),
+                                                                 mouse_record(kMouseEndOfList)},
+                    areas...);
 }
 
 }  // namespace gauge

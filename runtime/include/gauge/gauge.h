@@ -7,4 +7,5 @@
 #include "gauge/module.h"
 #include "gauge/records.h"
 #include "gauge/services.h"
+#include "gauge/sim_index.h"
 #include "gauge/text.h"

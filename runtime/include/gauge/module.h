@@ -6,6 +6,8 @@
 #include <array>
 #include <type_traits>
 
+#include "gauge/area_names.h"
+#include "gauge/builders.h"
 #include "gauge/records.h"
 #include "gauge/services.h"
 
@@ -68,15 +70,15 @@ UINT32 GAUGE_CALL gauge_routine_kill();
 
 inline constexpr UINT32 kDefaultGaugeSize = 100;
 
-template <std::size_t N>
+template <std::size_t Records, std::size_t Areas>
 constexpr GAUGEHDR make_gauge_header(Generation generation, const char* name, ELEMENT_HEADER** root_slot,
-                                std::array<MOUSERECT, N>& mouse, ServiceCallback service) {
+                                     MouseList<Records, Areas>& mouse, ServiceCallback service) {
   GAUGEHDR h;
   h.header_version = kHeaderVersion;
   h.gauge_name = name;
   h.root_element_slot = root_slot;
   h.default_size = kDefaultGaugeSize;
-  h.mouse_rect = mouse.data();
+  h.mouse_rect = mouse.records.data();
   h.service_callback = service;
   if (generation == Generation::older) {
     h.query_routine = &gauge_routine_query;

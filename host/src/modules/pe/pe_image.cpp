@@ -8,6 +8,7 @@
 #include <fstream>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "files/error.h"
@@ -123,20 +124,19 @@ class WindowsModule final : public ModuleImage {
 
   ModuleBitmaps bitmaps() const override {
     std::vector<gauge::BitmapResource> entries;
-    const DataDirectory dir = layout_->directory(kResources);
-    const std::uint32_t root = dir.size ? dir.rva : 0;
-    for (const auto& [type, type_offset] : resource_entries(root, 0))
-      if (type == kResourceBitmap)
-        for (const auto& [id, id_offset] : resource_entries(root, type_offset))
-          for (const auto& [language, data_offset] : resource_entries(root, id_offset)) {
-            (void)language;
-            const auto* data = at<ResourceData>(root + data_offset);
-            if (data && at<unsigned char>(data->rva, data->size))
-              entries.push_back({id, data->size, base_ + data->rva});
-            break;  // the first language only
-          }
+    for_each_resource(kResourceBitmap, [&](std::uint32_t id, std::span<const unsigned char> bytes) {
+      entries.push_back({id, static_cast<gauge::UINT32>(bytes.size()), bytes.data()});
+    });
     if (entries.empty()) return {};
     return read_bitmap_table({static_cast<gauge::UINT32>(entries.size()), entries.data()});
+  }
+
+  std::optional<std::span<const unsigned char>> find_resource(std::uint32_t type, std::uint32_t id) const override {
+    std::optional<std::span<const unsigned char>> found;
+    for_each_resource(type, [&](std::uint32_t each, std::span<const unsigned char> bytes) {
+      if (each == id && !found) found = bytes;
+    });
+    return found;
   }
 
   bool owns(const void* address) const {
@@ -257,6 +257,24 @@ class WindowsModule final : public ModuleImage {
   void release_tls() {
     if (tls_slot_ >= 0) release_tls_slot(tls_slot_);
     tls_slot_ = -1;
+  }
+
+  // Calls `visit(id, bytes)` for every resource of `type` with a numeric
+  // id whose bytes lie inside the image, the first language only.
+  template <class Visit>
+  void for_each_resource(std::uint32_t type, Visit visit) const {
+    const DataDirectory dir = layout_->directory(kResources);
+    const std::uint32_t root = dir.size ? dir.rva : 0;
+    for (const auto& [each_type, type_offset] : resource_entries(root, 0))
+      if (each_type == type)
+        for (const auto& [id, id_offset] : resource_entries(root, type_offset))
+          for (const auto& [language, data_offset] : resource_entries(root, id_offset)) {
+            (void)language;
+            const auto* data = at<ResourceData>(root + data_offset);
+            if (data && at<unsigned char>(data->rva, data->size))
+              visit(id, std::span<const unsigned char>(base_ + data->rva, data->size));
+            break;
+          }
   }
 
   // Entries (name or id, offset) of the resource directory at `offset`;

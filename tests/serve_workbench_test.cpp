@@ -187,7 +187,8 @@ TEST(Workbench, ScenarioDumpsSeeTheirEventsWhileTheLogSeesThemToo) {
   ASSERT_EQ(state["key_events"].size(), 1u);
   EXPECT_EQ(state["key_events"][0]["event"], 65580);
   EXPECT_EQ(state["sounds"].size(), 1u);
-  EXPECT_EQ(wb.state()["key_events"], json::array()) << "a state shows the events since the one before";
+  EXPECT_EQ(wb.state()["key_events"], state["key_events"]) << "reading the state takes nothing away";
+  EXPECT_EQ(wb.state(state["next"])["key_events"], json::array()) << "nothing after the cursor";
 }
 
 TEST(Workbench, VariablesTheGaugesReadComeFirst) {
@@ -236,6 +237,34 @@ TEST(Workbench, ReloadedGaugeHasItsAreasExploredAgain) {
   }
   ASSERT_TRUE(explored) << areas().dump();
   EXPECT_EQ(areas()[0]["events"][0]["name"], "parking_brake_toggle");
+  fs::remove_all(dir);
+}
+
+// Another gauge's module copied over a served gauge's file is refused, as
+// panel.cfg loading refuses it, and the running gauge stays.
+TEST(Workbench, ReloadRefusesAnotherGaugesModule) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("workbench-impostor-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path built = GAUGE_MODULES_DIR;
+  fs::copy_file(built / "GaugeSound.so", dir / "GaugeSound.so");
+  fs::copy_file(built / "Gorsemere.so", dir / "Gorsemere.so");
+  Workbench wb({.modules_dir = dir, .gauges = {"Gorsemere"}});
+  const json serial = wb.layout()["gauges"]["Gorsemere"]["serial"];
+
+  fs::copy_file(built / "Caddervin.so", dir / "new.so");
+  fs::rename(dir / "new.so", dir / "Gorsemere.so");
+  std::string notices;
+  const auto t0 = Clock::now();
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (int i = 1; notices.empty() && std::chrono::steady_clock::now() < deadline; ++i)
+    if (auto update = wb.tick(t0 + i * 250ms); update && update->contains("notices")) notices = (*update)["notices"].dump();
+  EXPECT_NE(notices.find("Gorsemere was not reloaded: the module holds the gauge 'Caddervin', not 'Gorsemere'"),
+            std::string::npos)
+      << notices;
+  EXPECT_EQ(wb.layout()["gauges"]["Gorsemere"]["serial"], serial) << "the running gauge stays";
+  EXPECT_EQ(wb.click({{"gauge", "Gorsemere"}, {"area", 1}})["key_events"], 1);
   fs::remove_all(dir);
 }
 

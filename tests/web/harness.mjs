@@ -56,6 +56,30 @@ export async function api(base, path, body, headers = {}) {
   return { status: response.status, body: await response.json() };
 }
 
+// Tests wait for what they can observe, never for a fixed time: a busy
+// machine only makes them take longer. Polls `condition` (async) until it
+// holds; fails naming `what` after a generous deadline.
+export async function waitUntil(condition, what, { timeout = 60000, interval = 20 } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    if (await condition()) return;
+    if (Date.now() > deadline) throw new Error(`waited ${timeout} ms for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, interval));
+  }
+}
+
+// The served panel's frame number.
+export async function frameNow(base) {
+  return (await api(base, '/api/control', {})).body.frame;
+}
+
+// Resolves once the served panel has run `count` frames more: the panel's
+// own clock, which a busy machine slows but never hurries.
+export async function framesPass(base, count) {
+  const start = await frameNow(base);
+  await waitUntil(async () => (await frameNow(base)) >= start + count, `${count} frames after frame ${start}`);
+}
+
 // Headless Chromium with a profile of its own, thrown away at close.
 export async function launchBrowser() {
   const profile = temporaryFolder('workbench-chromium-');

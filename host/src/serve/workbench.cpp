@@ -482,7 +482,7 @@ json Workbench::play_scenario(const json& request) {
       if (step.is_object() && (step.contains("load") || step.contains("unload")))
         throw RequestError(409, "scenario " + name + " step " + std::to_string(i + 1) +
                                     " loads or unloads a gauge; the workbench keeps its panel");
-      check_step_work(step, "scenario " + name + " step " + std::to_string(i + 1), kMaxRepeat);
+      check_step_work(step, "scenario " + name + ": step " + std::to_string(i + 1) + " (click)", kMaxRepeat);
     }
   Scenario scenario;
   try {

@@ -24,10 +24,11 @@ export function copyOfModules() {
 }
 
 // Starts `panel serve` on a free port; resolves once it prints its URL.
-export async function startWorkbench(args, { modules = modulesDir } = {}) {
-  const child = spawn(panelExecutable, ['serve', '--port', '0', '--modules', modules, ...args], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+// `maxFiles` limits the descriptors the process may hold.
+export async function startWorkbench(args, { modules = modulesDir, maxFiles } = {}) {
+  const command = [panelExecutable, 'serve', '--port', '0', '--modules', modules, ...args];
+  if (maxFiles) command.unshift('prlimit', `--nofile=${maxFiles}:${maxFiles}`, '--');
+  const child = spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const lines = createInterface({ input: child.stdout });

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <thread>
 #include <map>
@@ -240,32 +241,48 @@ TEST(Workbench, ReloadedGaugeHasItsAreasExploredAgain) {
   fs::remove_all(dir);
 }
 
-// Another gauge's module copied over a served gauge's file is refused, as
-// panel.cfg loading refuses it, and the running gauge stays.
-TEST(Workbench, ReloadRefusesAnotherGaugesModule) {
+// A rebuilt module that cannot be served is refused and the running gauge
+// stays: another gauge's module copied over the file (refused as panel.cfg
+// loading refuses it), or a module cut short by an interrupted link.
+TEST(Workbench, ReloadRefusesAModuleItCannotServe) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("workbench-impostor-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   const fs::path built = GAUGE_MODULES_DIR;
-  fs::copy_file(built / "GaugeSound.so", dir / "GaugeSound.so");
-  fs::copy_file(built / "Gorsemere.so", dir / "Gorsemere.so");
-  Workbench wb({.modules_dir = dir, .gauges = {"Gorsemere"}});
-  const json serial = wb.layout()["gauges"]["Gorsemere"]["serial"];
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> write;
+    const char* notice;
+  } cases[] = {
+      {"another gauge's module", [&](const fs::path& to) { fs::copy_file(built / "Caddervin.so", to); },
+       "Gorsemere was not reloaded: the module holds the gauge 'Caddervin', not 'Gorsemere'"},
+      {"the first 4 KiB of the module",
+       [&](const fs::path& to) {
+         fs::copy_file(built / "Gorsemere.so", to);
+         fs::resize_file(to, 4096);
+       },
+       "the file is cut short"},
+  };
+  for (const auto& c : cases) {
+    const fs::path dir = fs::temp_directory_path() / ("workbench-unservable-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(built / "GaugeSound.so", dir / "GaugeSound.so");
+    fs::copy_file(built / "Gorsemere.so", dir / "Gorsemere.so");
+    Workbench wb({.modules_dir = dir, .gauges = {"Gorsemere"}});
+    const json serial = wb.layout()["gauges"]["Gorsemere"]["serial"];
 
-  fs::copy_file(built / "Caddervin.so", dir / "new.so");
-  fs::rename(dir / "new.so", dir / "Gorsemere.so");
-  std::string notices;
-  const auto t0 = Clock::now();
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  for (int i = 1; notices.empty() && std::chrono::steady_clock::now() < deadline; ++i)
-    if (auto update = wb.tick(t0 + i * 250ms); update && update->contains("notices")) notices = (*update)["notices"].dump();
-  EXPECT_NE(notices.find("Gorsemere was not reloaded: the module holds the gauge 'Caddervin', not 'Gorsemere'"),
-            std::string::npos)
-      << notices;
-  EXPECT_EQ(wb.layout()["gauges"]["Gorsemere"]["serial"], serial) << "the running gauge stays";
-  EXPECT_EQ(wb.click({{"gauge", "Gorsemere"}, {"area", 1}})["key_events"], 1);
-  fs::remove_all(dir);
+    c.write(dir / "new.so");
+    fs::rename(dir / "new.so", dir / "Gorsemere.so");
+    std::string notices;
+    const auto t0 = Clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (int i = 1; notices.empty() && std::chrono::steady_clock::now() < deadline; ++i)
+      if (auto update = wb.tick(t0 + i * 250ms); update && update->contains("notices")) notices = (*update)["notices"].dump();
+    EXPECT_NE(notices.find(c.notice), std::string::npos) << c.what << ": " << notices;
+    EXPECT_NE(notices.find("(the running one stays)"), std::string::npos) << c.what << ": " << notices;
+    EXPECT_EQ(wb.layout()["gauges"]["Gorsemere"]["serial"], serial) << c.what << ": the running gauge stays";
+    EXPECT_EQ(wb.click({{"gauge", "Gorsemere"}, {"area", 1}})["key_events"], 1) << c.what;
+    fs::remove_all(dir);
+  }
 }
 
 TEST(Workbench, PausedPanelRunsFramesOnRequest) {

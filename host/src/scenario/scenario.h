@@ -6,7 +6,7 @@
 //  "preset": NAME (a start state, applied before anything else),
 //  "systems": true|false (false: key events are only logged, not carried out),
 //  "follow": true|false (true: the follower flies the autopilot's selections),
-//  "steps": [{"set": {...}}, {"frames": N}, {"click": {...}}, {"write": {...}},
+//  "steps": [{"set": {...}}, {"frames": N}, {"click": {...}}, {"hold": {...}}, {"write": {...}},
 //            {"load": G}, {"unload": G}, {"dump": "label"}, ...]}
 #pragma once
 

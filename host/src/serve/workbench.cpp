@@ -588,7 +588,10 @@ json Workbench::layout() {
       if (read_tokens_.contains(v.token) != read) continue;
       json j = {{"token", v.token}, {"name", v.name},   {"unit", v.unit}, {"form", editor_kind(v.form)},
                 {"read", read},     {"description", v.description}};
-      if (v.min && v.max) j["range"] = {*v.min, *v.max};
+      if (v.min && v.max) {
+        j["range"] = {*v.min, *v.max};
+        j["step"] = v.step;
+      }
       variables.push_back(std::move(j));
     }
   return {{"window", {{"width", w}, {"height", h}, {"title", text_of_file(window_.title)}, {"section", text_of_file(window_.section)}}},

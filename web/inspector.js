@@ -90,6 +90,12 @@ export class Inspector {
     }
   }
 
+  // A fresh panel: the names of the one before are gone.
+  clearNamed() {
+    this.namedBody.replaceChildren();
+    this.named.clear();
+  }
+
   updateNamed(values) {
     for (const [name, value] of Object.entries(values)) {
       let input = this.named.get(name);

@@ -4,7 +4,7 @@
 //   panel render GAUGE [--preset P] [--set TOKEN=VALUE …] [--frames N] [--scale S] [--night] [--areas] -o FILE.png [--modules DIR]
 //   panel render --panel-cfg FILE [--window W]… [same options] (-o DIR/: one picture per window)
 //   panel vars [--json]
-//   panel serve (--panel-cfg FILE [--window W] | GAUGE…) [--port P] [--host H] [--rate R] [--examples DIR]
+//   panel serve (--panel-cfg FILE [--window W]… | GAUGE…) [--preset P] [--port P] [--host H] [--rate R] [--examples DIR]
 //
 // A --modules folder of Windows gauge modules (.gau) is run by the 32-bit
 // build of this program (panel-win32, GAUGE_WINDOWS_MODULE_HOST) under

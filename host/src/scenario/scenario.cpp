@@ -91,6 +91,10 @@ void require_loaded(const ScenarioPlan& plan, const std::string& where, const st
 
 // A recording of every loaded gauge side by side draws pictures of one
 // size; loading or unloading a gauge during it would change that size.
+void require_gauges_movable(const ScenarioPlan& plan, const std::string& where, const std::string& doing) {
+  if (!plan.fixed_gauges.empty()) throw Error(where + ": " + doing + " cannot run here; " + plan.fixed_gauges);
+}
+
 void require_no_side_by_side_recording(const ScenarioPlan& plan, const std::string& where, const std::string& doing) {
   if (!plan.recording.empty())
     throw Error(where + ": " + doing + " would change the size of the pictures that " + plan.recording +
@@ -191,6 +195,7 @@ Step parse_load(const json& arg, const std::string& where) {
   const std::string gauge = parse_name(where + " (load)", arg);
   return Step([gauge](ScenarioContext& c) { c.panel.load(gauge); }, 0, [=](ScenarioPlan& p) {
     if (p.is_loaded(gauge)) throw Error(where + ": gauge '" + gauge + "' is already loaded");
+    require_gauges_movable(p, where, "loading " + gauge);
     require_no_side_by_side_recording(p, where, "loading " + gauge);
     p.loaded.push_back(gauge);
   });
@@ -200,6 +205,7 @@ Step parse_unload(const json& arg, const std::string& where) {
   const std::string gauge = parse_name(where + " (unload)", arg);
   return Step([gauge](ScenarioContext& c) { c.panel.unload(gauge); }, 0, [=](ScenarioPlan& p) {
     require_loaded(p, where, gauge);
+    require_gauges_movable(p, where, "unloading " + gauge);
     require_no_side_by_side_recording(p, where, "unloading " + gauge);
     std::erase(p.loaded, gauge);
   });
@@ -386,9 +392,9 @@ void load_panel_gauges(Panel& panel, std::span<const PanelWindow> windows) {
 }
 
 void check_scenario_plan(const Scenario& scenario, Panel& panel, std::span<const PanelWindow> windows,
-                         const OutputFolder& output) {
+                         const OutputFolder& output, const std::string& fixed_gauges) {
   std::map<std::string, std::optional<std::size_t>> probed;
-  ScenarioPlan plan{.windows = windows, .output = output};
+  ScenarioPlan plan{.windows = windows, .output = output, .fixed_gauges = fixed_gauges};
   for (const auto& g : panel.gauges()) plan.loaded.push_back(g->name());
   plan.mouse_areas = [&](const std::string& gauge) -> std::optional<std::size_t> {
     if (panel.is_loaded(gauge)) return panel.gauge(gauge).module().mouse_children().size();

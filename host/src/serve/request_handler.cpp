@@ -45,7 +45,7 @@ std::string quoted(std::string_view value, std::size_t max_bytes = 80) {
 struct Call {
   Workbench& wb;
   const Request& req;
-  std::string_view query;
+  std::string_view path, query;
   const json& body;  // null for reads
   Clock::time_point now;
 };
@@ -65,6 +65,13 @@ std::uint64_t since_of(std::string_view query) {
 
 Response ok(const Call& c, const json& body) { return json_response(c.req, body); }
 
+// A window's picture without its gauges (`N`: the window's number).
+Response background(const Call& c) {
+  const std::string* png = c.wb.background_at(std::string(c.path));
+  if (!png) throw RequestError(404, "no such window: " + quoted(c.path));
+  return with_headers(c.req, http::status::ok, "image/png", *png);
+}
+
 // The calls, as docs/serve.md lists them. Reads change nothing; changes take
 // a JSON body, checked whole before anything is applied.
 struct Route {
@@ -76,8 +83,8 @@ constexpr std::array kRoutes = {
     Route{http::verb::get, "/api/state", [](const Call& c) { return ok(c, c.wb.state(since_of(c.query))); }},
     Route{http::verb::get, "/api/layout", [](const Call& c) { return ok(c, c.wb.layout()); }},
     Route{http::verb::get, "/api/scenarios", [](const Call& c) { return ok(c, c.wb.scenarios()); }},
-    Route{http::verb::get, "/api/background.png",
-          [](const Call& c) { return with_headers(c.req, http::status::ok, "image/png", c.wb.background()); }},
+    Route{http::verb::get, "/api/background.png", background},
+    Route{http::verb::get, "/api/background/N.png", background},
     Route{http::verb::post, "/api/set", [](const Call& c) { return ok(c, c.wb.set(c.body)); }},
     Route{http::verb::post, "/api/write", [](const Call& c) { return ok(c, c.wb.write(c.body)); }},
     Route{http::verb::post, "/api/click", [](const Call& c) { return ok(c, c.wb.click(c.body)); }},
@@ -87,10 +94,21 @@ constexpr std::array kRoutes = {
     Route{http::verb::post, "/api/control", [](const Call& c) { return ok(c, c.wb.control(c.body)); }},
     Route{http::verb::post, "/api/scenario", [](const Call& c) { return ok(c, c.wb.play_scenario(c.body)); }},
     Route{http::verb::post, "/api/scenario/stop", [](const Call& c) { return ok(c, c.wb.stop_scenario()); }},
+    Route{http::verb::post, "/api/reset", [](const Call& c) { return ok(c, c.wb.reset(c.body)); }},
     // The stream is taken over by the server before a request gets here.
     Route{http::verb::get, kStreamPath,
           [](const Call&) -> Response { throw RequestError(400, "the stream is a WebSocket: ask with an upgrade"); }},
 };
+
+// A route's path, where `N` stands for a number of one to four digits.
+bool matches(std::string_view pattern, std::string_view path) {
+  const auto n = pattern.find('N');
+  if (n == std::string_view::npos) return pattern == path;
+  const std::string_view before = pattern.substr(0, n), after = pattern.substr(n + 1);
+  if (!path.starts_with(before) || !path.ends_with(after) || path.size() < before.size() + after.size() + 1) return false;
+  const std::string_view digits = path.substr(before.size(), path.size() - before.size() - after.size());
+  return digits.size() <= 4 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 json body_of(const Request& req) {
   if (!RequestGuard::is_json(view(req[http::field::content_type])))
@@ -119,7 +137,7 @@ Response route(Workbench& wb, const Request& req, Clock::time_point now) {
   const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
   const bool get = req.method() == http::verb::get, post = req.method() == http::verb::post;
   if (!get && !post) return error_response(req, 405, "use GET or POST");
-  const auto found = std::find_if(kRoutes.begin(), kRoutes.end(), [&](const Route& r) { return r.path == path; });
+  const auto found = std::find_if(kRoutes.begin(), kRoutes.end(), [&](const Route& r) { return matches(r.path, path); });
   if (found == kRoutes.end()) {
     if (get) return page_asset(req, path);
     throw RequestError(404, "no such API call: " + quoted(path));
@@ -127,7 +145,7 @@ Response route(Workbench& wb, const Request& req, Clock::time_point now) {
   if (found->method != req.method())
     return error_response(req, 405, std::string(path) + " takes " + (found->method == http::verb::get ? "GET" : "POST"));
   const json body = post ? body_of(req) : json();
-  return found->answer({wb, req, query, body, now});
+  return found->answer({wb, req, path, query, body, now});
 }
 
 }  // namespace

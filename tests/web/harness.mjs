@@ -59,11 +59,12 @@ export async function api(base, path, body, headers = {}) {
 
 // Tests wait for what they can observe, never for a fixed time: a busy
 // machine only makes them take longer. Polls `condition` (async) until it
-// holds; fails naming `what` after a generous deadline.
+// holds and gives what it gave; fails naming `what` after a generous deadline.
 export async function waitUntil(condition, what, { timeout = 60000, interval = 20 } = {}) {
   const deadline = Date.now() + timeout;
   for (;;) {
-    if (await condition()) return;
+    const value = await condition();
+    if (value) return value;
     if (Date.now() > deadline) throw new Error(`waited ${timeout} ms for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, interval));
   }

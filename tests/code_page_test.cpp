@@ -47,6 +47,39 @@ TEST(CodePage, TextsWithoutABytePlaceAreRefused) {
     EXPECT_FALSE(cp1252_from_utf8(text).has_value()) << text;
 }
 
+// Any bytes (a header, a file name) quoted in a message that goes out as
+// JSON: well-formed characters stay, every other byte is written \xNN.
+TEST(CodePage, PrintableTextKeepsCharactersAndEscapesOtherBytes) {
+  const struct {
+    const char* bytes;
+    const char* shown;
+  } cases[] = {
+      {"caf\xC3\xA9", "caf\xC3\xA9"},               // UTF-8 as it is
+      {"caf\xE9", "caf\\xe9"},                       // a code-page byte
+      {"a\xFF", "a\\xff"},                           // never UTF-8
+      {"\xC3", "\\xc3"},                             // a character cut short
+      {"\xC0\xAF", "\\xc0\\xaf"},                   // overlong
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},         // a surrogate
+      {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},  // four bytes
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::printable_utf8(c.bytes), c.shown) << c.bytes;
+    EXPECT_TRUE(host::is_utf8(host::printable_utf8(c.bytes))) << c.bytes;
+  }
+}
+
+// A quote cut to length never ends inside a character.
+TEST(CodePage, CutsFallBetweenCharacters) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a, é (2), € (3), emoji (4)
+  const std::size_t ends[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10};
+  for (std::size_t max = 0; max <= text.size(); ++max) {
+    const std::string_view cut = host::cut_utf8(text, max);
+    EXPECT_EQ(cut.size(), ends[max]) << max;
+    EXPECT_TRUE(host::is_utf8(cut)) << max;
+  }
+  EXPECT_EQ(host::cut_utf8("\x80\x80\x80\x80\x80", 2).size(), 2u) << "stray continuation bytes are cut anywhere";
+}
+
 // The navigation display shows the first receiver's identifier as it comes
 // (element 22 of its chain), cut at the host's text capacity.
 class StationIdentifier : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <thread>
 #include <map>
@@ -215,7 +216,8 @@ TEST(Workbench, ScenarioDumpsSeeTheirEventsWhileTheLogSeesThemToo) {
   ASSERT_EQ(state["key_events"].size(), 1u);
   EXPECT_EQ(state["key_events"][0]["event"], 65580);
   EXPECT_EQ(state["sounds"].size(), 1u);
-  EXPECT_EQ(wb.state()["key_events"], json::array()) << "a state shows the events since the one before";
+  EXPECT_EQ(wb.state()["key_events"], state["key_events"]) << "reading the state takes nothing away";
+  EXPECT_EQ(wb.state(state["next"])["key_events"], json::array()) << "nothing after the cursor";
 }
 
 TEST(Workbench, VariablesTheGaugesReadComeFirst) {
@@ -265,6 +267,50 @@ TEST(Workbench, ReloadedGaugeHasItsAreasExploredAgain) {
   ASSERT_TRUE(explored) << areas().dump();
   EXPECT_EQ(areas()[0]["events"][0]["name"], "parking_brake_toggle");
   fs::remove_all(dir);
+}
+
+// A rebuilt module that cannot be served is refused and the running gauge
+// stays: another gauge's module copied over the file (refused as panel.cfg
+// loading refuses it), or a module cut short by an interrupted link.
+TEST(Workbench, ReloadRefusesAModuleItCannotServe) {
+  namespace fs = std::filesystem;
+  const fs::path built = GAUGE_MODULES_DIR;
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> write;
+    const char* notice;
+  } cases[] = {
+      {"another gauge's module", [&](const fs::path& to) { fs::copy_file(built / "Caddervin.so", to); },
+       "Gorsemere was not reloaded: the module holds the gauge 'Caddervin', not 'Gorsemere'"},
+      {"the first 4 KiB of the module",
+       [&](const fs::path& to) {
+         fs::copy_file(built / "Gorsemere.so", to);
+         fs::resize_file(to, 4096);
+       },
+       "the file is cut short"},
+  };
+  for (const auto& c : cases) {
+    const fs::path dir = fs::temp_directory_path() / ("workbench-unservable-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(built / "GaugeSound.so", dir / "GaugeSound.so");
+    fs::copy_file(built / "Gorsemere.so", dir / "Gorsemere.so");
+    Workbench wb({.modules_dir = dir, .gauges = {"Gorsemere"}});
+    const json serial = wb.layout()["gauges"]["Gorsemere"]["serial"];
+
+    c.write(dir / "new.so");
+    fs::rename(dir / "new.so", dir / "Gorsemere.so");
+    std::string notices;
+    const auto t0 = Clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (int i = 1; notices.empty() && std::chrono::steady_clock::now() < deadline; ++i)
+      if (auto update = wb.tick(t0 + i * 250ms); update && update->contains("notices")) notices = (*update)["notices"].dump();
+    EXPECT_NE(notices.find(c.notice), std::string::npos) << c.what << ": " << notices;
+    EXPECT_NE(notices.find("(the running one stays)"), std::string::npos) << c.what << ": " << notices;
+    EXPECT_EQ(wb.layout()["gauges"]["Gorsemere"]["serial"], serial) << c.what << ": the running gauge stays";
+    EXPECT_EQ(wb.click({{"gauge", "Gorsemere"}, {"area", 1}})["key_events"], 1) << c.what;
+    fs::remove_all(dir);
+  }
 }
 
 TEST(Workbench, PausedPanelRunsFramesOnRequest) {

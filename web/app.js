@@ -81,13 +81,37 @@ function setLayout(layout) {
   if (layout.scenarios.includes(chosen)) list.value = chosen;
 }
 
+// Events are numbered as they happen; `eventCursor` is the number of the
+// last one logged, and a record's `count` occurrences end at its `seq`.
+// Back from a dropped connection, the page asks for those it missed before
+// the new hello; the stream brings those after it.
+let eventCursor = null;
+function occurrences(r, after, upTo) {
+  return Math.min(r.seq, upTo) - Math.max(r.seq - (r.count ?? 1), after);
+}
+function logNew(records, after, upTo = Infinity) {
+  const fresh = records.map((r) => ({ ...r, count: occurrences(r, after, upTo) })).filter((r) => r.count > 0);
+  if (fresh.length) inspector.logEvents(fresh);
+}
+async function catchUp(after, upTo) {
+  const state = await call(`/api/state?since=${after}`);
+  logNew([...state.key_events, ...state.sounds].sort((a, b) => a.seq - b.seq), after, upTo);
+}
+
 function onMessage(m) {
+  if (m.type === 'hello') {
+    if (eventCursor !== null && eventCursor < m.next) catchUp(eventCursor, m.next).catch(reportError);
+    eventCursor = m.next;
+  }
   if (m.layout) setLayout(m.layout);
   if (m.pictures) view.setPictures(m.pictures);
   if (m.variables) inspector.updateVariables(m.variables);
   if (m.fresh) inspector.clearNamed();
   if (m.named) inspector.updateNamed(m.named);
-  if (m.events) inspector.logEvents(m.events);
+  if (m.events) {
+    logNew(m.events, eventCursor);
+    eventCursor = Math.max(eventCursor, ...m.events.map((r) => r.seq));
+  }
   if (m.dumps) $('dumps').textContent += m.dumps;
   for (const n of m.notices ?? []) notice(n.kind, n.text);
   if (m.status) showStatus(m.status);

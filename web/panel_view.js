@@ -170,9 +170,22 @@ export class PanelView {
     }
     this.root.setPointerCapture(event.pointerId);
     this.up();
-    const renew = () => call('/api/press', target).catch(this.onError);
+    // A hold's requests go one at a time, in order: a renewal still on its
+    // way must not reach the workbench after the release and start the
+    // hold again. A renewal due while one is in flight is skipped.
+    const hold = { target, last: Promise.resolve(), inFlight: false };
+    hold.send = (path) => {
+      hold.last = hold.last.then(() => call(path, target)).catch(this.onError);
+      return hold.last;
+    };
+    const renew = () => {
+      if (hold.inFlight) return;
+      hold.inFlight = true;
+      hold.send('/api/press').finally(() => { hold.inFlight = false; });
+    };
     renew();
-    this.hold = { target, timer: setInterval(renew, RENEW_MS) };
+    hold.timer = setInterval(renew, RENEW_MS);
+    this.hold = hold;
   }
 
   // The wheel over a knob turns it: a notch up clicks its right half, a
@@ -192,7 +205,7 @@ export class PanelView {
   up() {
     if (!this.hold) return;
     clearInterval(this.hold.timer);
-    call('/api/release', this.hold.target).catch(this.onError);
+    this.hold.send('/api/release');
     this.hold = null;
   }
 

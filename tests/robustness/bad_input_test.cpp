@@ -203,9 +203,10 @@ const BadInput kBadInputs[] = {
     {"empty_scenario", {kRun, kScenario}, "not valid JSON", scenario("")},
     {"trailing_garbage", {kRun, kScenario}, "not valid JSON", scenario("{} x")},
     {"invalid_utf8", {kRun, kScenario}, "not valid JSON", scenario("{\"panel\": [\"\xff\"]}")},
-    {"deeply_nested", {kRun, kScenario}, "\"panel\" takes a gauge name, not a list",
+    // Refused before parsing: copying a document recurses once a level.
+    {"deeply_nested", {kRun, kScenario}, "s.json nests lists and objects more than 256 deep",
      scenario("{\"panel\": " + std::string(100000, '[') + std::string(100000, ']') + "}")},
-    {"deeply_nested_step", {kRun, kScenario}, "step 1 (dump) takes a label, not a list",
+    {"deeply_nested_step", {kRun, kScenario}, "s.json nests lists and objects more than 256 deep",
      scenario("{\"steps\": [{\"dump\": " + std::string(100000, '[') + std::string(100000, ']') + "}]}")},
 
     // Malformed panel configurations.

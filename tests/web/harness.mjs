@@ -24,10 +24,11 @@ export function copyOfModules() {
 }
 
 // Starts `panel serve` on a free port; resolves once it prints its URL.
-export async function startWorkbench(args, { modules = modulesDir } = {}) {
-  const child = spawn(panelExecutable, ['serve', '--port', '0', '--modules', modules, ...args], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+// `maxFiles` limits the descriptors the process may hold.
+export async function startWorkbench(args, { modules = modulesDir, maxFiles } = {}) {
+  const command = [panelExecutable, 'serve', '--port', '0', '--modules', modules, ...args];
+  if (maxFiles) command.unshift('prlimit', `--nofile=${maxFiles}:${maxFiles}`, '--');
+  const child = spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const lines = createInterface({ input: child.stdout });
@@ -54,6 +55,31 @@ export async function api(base, path, body, headers = {}) {
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   return { status: response.status, body: await response.json() };
+}
+
+// Tests wait for what they can observe, never for a fixed time: a busy
+// machine only makes them take longer. Polls `condition` (async) until it
+// holds and gives what it gave; fails naming `what` after a generous deadline.
+export async function waitUntil(condition, what, { timeout = 60000, interval = 20 } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`waited ${timeout} ms for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, interval));
+  }
+}
+
+// The served panel's frame number.
+export async function frameNow(base) {
+  return (await api(base, '/api/control', {})).body.frame;
+}
+
+// Resolves once the served panel has run `count` frames more: the panel's
+// own clock, which a busy machine slows but never hurries.
+export async function framesPass(base, count) {
+  const start = await frameNow(base);
+  await waitUntil(async () => (await frameNow(base)) >= start + count, `${count} frames after frame ${start}`);
 }
 
 // Headless Chromium with a profile of its own, thrown away at close.

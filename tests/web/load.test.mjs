@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { Agent, request } from 'node:http';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { api, examplesDir, startWorkbench } from './harness.mjs';
+import { api, examplesDir, startWorkbench, waitUntil } from './harness.mjs';
 
 const CLIENTS = 10;
 const CLICKS_PER_SECOND = 1000;
@@ -60,7 +60,7 @@ test('10 clients, 1,000 clicks a second for 10 seconds: every key event arrives,
     for (const e of JSON.parse(m.data).events ?? []) if (e.gauge === 'Gorsemere' && e.event !== undefined) streamed += e.count;
   };
   await new Promise((resolve) => { ws.onopen = resolve; });
-  await api(server.url, '/api/state');  // starts the key-event list afresh
+  const since = (await api(server.url, '/api/state')).body.next;  // the events from here on
 
   const memory = [];
   const sampler = setInterval(() => memory.push(residentKb(server.pid)), 1000);
@@ -69,11 +69,12 @@ test('10 clients, 1,000 clicks a second for 10 seconds: every key event arrives,
     Array.from({ length: CLIENTS }, () => clickAtRate(server.url, CLICKS_PER_SECOND / CLIENTS, SECONDS)));
   const elapsed = (performance.now() - started) / 1000;
   clearInterval(sampler);
-  await sleep(500);  // the last frame's update
+  const total = CLIENTS * (CLICKS_PER_SECOND / CLIENTS) * SECONDS;
+  // The last click's event goes out with the next frame's update.
+  await waitUntil(() => streamed >= total, `the stream to carry ${total} key events (${streamed} so far)`);
   ws.close();
 
-  const total = CLIENTS * (CLICKS_PER_SECOND / CLIENTS) * SECONDS;
-  const state = (await api(server.url, '/api/state')).body;
+  const state = (await api(server.url, `/api/state?since=${since}`)).body;
   const logged = state.key_events.filter((k) => k.gauge === 'Gorsemere').reduce((n, k) => n + k.count, 0);
   console.log(`${total} clicks in ${elapsed.toFixed(1)} s (${(total / elapsed).toFixed(0)} a second); ` +
     `resident memory by second (KiB): ${memory.join(' ')}`);

@@ -3,18 +3,10 @@
 // round steps, the night background and the favicon.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { api, launchBrowser, openPanel, startWorkbench } from './harness.mjs';
+import { api, launchBrowser, openPanel, startWorkbench, waitUntil } from './harness.mjs';
 
 // Waits for a condition, against a generous deadline.
-async function until(what, condition, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
+const until = (what, condition) => waitUntil(condition, what);
 
 // The texts a gauge shows, from the dump of GET /api/state.
 async function texts(url, gauge) {

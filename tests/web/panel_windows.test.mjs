@@ -2,20 +2,9 @@
 // all of them, and Reset with its preset menu.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { api, examplesDir, launchBrowser, openPanel, startWorkbench } from './harness.mjs';
+import { api, examplesDir, launchBrowser, openPanel, startWorkbench, waitUntil } from './harness.mjs';
 
 const samplePanel = `${examplesDir}/sample_panel/panel.cfg`;
-
-// Waits for a condition the server reports, against a generous deadline.
-async function until(what, condition, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
 
 describe('every window of a panel configuration', () => {
   let server, browser, page;
@@ -76,7 +65,7 @@ describe('every window of a panel configuration', () => {
     const lamp = async () => (await api(server.url, '/api/state')).body.gauges.Marrowick.elements[4].value;
     const resets = () => page.$$eval('#notices .notice.reset', (n) => n.length);
     await api(server.url, '/api/click', { gauge: 'Marrowick', area: 'AP1 button' });
-    await until('the AP1 lamp to light', async () => (await lamp()) === 1);
+    await waitUntil(async () => (await lamp()) === 1, 'the AP1 lamp to light');
     await api(server.url, '/api/set', { pitch: 9 });
     const pitch = '#variables tr[data-name="pitch"] input[type=number]';
     await page.waitForFunction((sel) => document.querySelector(sel)?.value === '9', pitch);

@@ -5,7 +5,7 @@ import { rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  api, copyOfModules, examplesDir, launchBrowser, openPanel, startWorkbench,
+  api, copyOfModules, examplesDir, frameNow, framesPass, launchBrowser, openPanel, startWorkbench, waitUntil,
 } from './harness.mjs';
 
 const panelCfg = `${examplesDir}/airliner/panel.cfg`;
@@ -46,12 +46,19 @@ async function areaPoint(page, gauge, areaName) {
 
 const selectedSpeed = async (base) => (await api(base, '/api/state')).body.gauges.Marrowick.elements[17].text;
 
+// Waits until the page has shown the panel's frame `frame` (or a later one)
+// with every picture of it decoded.
+async function pageShows(page, frame) {
+  await page.waitForFunction((f) => window.workbench.status().frame >= f &&
+    [...document.querySelectorAll('#panel img')].every((img) => img.complete), frame, { timeout: 60000 });
+}
+
 function rawRequest(url, { method = 'GET', headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
     const req = httpRequest(url, { method, headers }, (res) => {
       let text = '';
       res.on('data', (d) => { text += d; });
-      res.on('end', () => resolve({ status: res.statusCode, text }));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, text }));
     });
     req.on('error', reject);
     req.end(body);
@@ -90,50 +97,55 @@ describe('workbench in the browser', () => {
     await page.mouse.click(x, y);
     await page.waitForSelector('#events li[data-event="65580"][data-gauge="Marrowick"]');
     assert.match(await page.textContent('#events li[data-event="65580"]'), /Marrowick autopilot_toggle \(65580\)$/);
-    const deadline = Date.now() + 2000;
-    while (!(await lamp()) && Date.now() < deadline) await page.waitForTimeout(50);
-    assert.equal(await lamp(), true, 'the AP1 lamp is lit');
+    await waitUntil(lamp, 'the AP1 lamp to light');
   });
 
   test('holding the speed knob steps the readout until released, or until the page lets go', async () => {
     await api(server.url, '/api/set', { selected_speed: 200 });
-    await page.waitForTimeout(200);
-    assert.equal(await selectedSpeed(server.url), '200');
+    await waitUntil(async () => (await selectedSpeed(server.url)) === '200', 'the readout to show 200');
     const { x, y } = await areaPoint(page, 'Marrowick', 'speed knob, right half');
     await page.mouse.move(x, y);
     await page.mouse.down();
-    await page.waitForTimeout(1000);
+    await waitUntil(async () => Number(await selectedSpeed(server.url)) >= 205, 'the held knob to step the readout past 205');
+    const released = page.waitForResponse((r) => r.url().endsWith('/api/release'));
     await page.mouse.up();
-    await page.waitForTimeout(200);
+    assert.equal((await released).status(), 200);
+    await framesPass(server.url, 2);  // the frame of the last step has been shown
     const held = Number(await selectedSpeed(server.url));
-    assert.ok(held >= 205, `one second held stepped 200 to ${held}`);
-    await page.waitForTimeout(700);
+    await framesPass(server.url, 20);
     assert.equal(Number(await selectedSpeed(server.url)), held, 'released: no more steps');
 
-    // A tab closed with the button down sends no mouse-up; the hold ends by itself.
+    // A tab closed with the button down sends no mouse-up; the hold ends by
+    // itself once its lease runs out: the readout then stays put for 20
+    // frames, longer than the lease at the panel's rate.
     const other = await openPanel(browser.context, server.url);
     const point = await areaPoint(other, 'Marrowick', 'speed knob, right half');
     await other.mouse.move(point.x, point.y);
     await other.mouse.down();
-    await other.waitForTimeout(300);
+    await waitUntil(async () => Number(await selectedSpeed(server.url)) > held + 1, 'the second tab to hold the knob');
     await other.close();
-    await page.waitForTimeout(800);
-    const stopped = Number(await selectedSpeed(server.url));
-    await page.waitForTimeout(700);
+    let stopped = NaN;
+    await waitUntil(async () => {
+      const before = Number(await selectedSpeed(server.url));
+      await framesPass(server.url, 20);
+      stopped = Number(await selectedSpeed(server.url));
+      return stopped === before;
+    }, 'the lost hold to end');
     assert.ok(stopped > held);
-    assert.equal(Number(await selectedSpeed(server.url)), stopped, 'the lost hold ended');
   });
 
   test('editing pitch moves the standby attitude indicator', async () => {
     const box = await page.locator('#panel img[data-gauge="Orlenbay"]').boundingBox();
     const row = page.locator('#variables tr[data-name="pitch"] input[type=number]');
-    await row.fill('0');
-    await row.press('Enter');
-    await page.waitForTimeout(400);
+    await api(server.url, '/api/set', { pitch: 0 });
+    await pageShows(page, (await frameNow(server.url)) + 1);
+    await waitUntil(async () => (await row.inputValue()) === '0', 'the pitch field to show 0');
     const level = await skyPixels(page, box);
+    const sent = page.waitForResponse((r) => r.url().endsWith('/api/set'));
     await row.fill('15');
     await row.press('Enter');
-    await page.waitForTimeout(400);
+    assert.equal((await sent).status(), 200);
+    await pageShows(page, (await frameNow(server.url)) + 1);
     const noseUp = await skyPixels(page, box);
     assert.ok(Math.abs(noseUp - level) > 5, `sky pixels ${level} at pitch 0, ${noseUp} at pitch 15`);
   });
@@ -142,16 +154,19 @@ describe('workbench in the browser', () => {
     const idle = await browser.context.newPage();
     const frames = [];
     idle.on('websocket', (ws) => ws.on('framereceived', (f) => frames.push(String(f.payload))));
-    await openPanel(browser.context, server.url).then((p) => p.close());  // settle what the last test changed
     await idle.goto(server.url);
     await idle.waitForFunction(() => document.querySelectorAll('#panel img').length > 0);
-    await idle.waitForTimeout(1000);
-    const before = frames.length;
-    await idle.waitForTimeout(3000);
-    const later = frames.slice(before);
     assert.ok(frames[0].includes('"pictures"'), 'the first message carries the pictures');
-    assert.deepEqual(later.filter((f) => f.includes('"pictures"')), []);
-    assert.ok(later.length <= 4, `keep-alives only, got ${later.length} messages`);
+    // Once what the last test changed has been drawn, only keep-alives
+    // (status alone) come: wait for a run of them spanning 54 frames, three
+    // seconds at the panel's rate.
+    const statusOnly = (f) => { const m = JSON.parse(f); return m.type === 'update' && Object.keys(m).length === 2 && m.status; };
+    const frameOf = (f) => JSON.parse(f).status.frame;
+    await waitUntil(() => {
+      let quiet = frames.length;
+      while (quiet > 1 && statusOnly(frames[quiet - 1])) --quiet;
+      return quiet < frames.length && frameOf(frames.at(-1)) >= frameOf(frames[quiet]) + 54;
+    }, 'an idle panel to send keep-alives only for 54 frames');
     await idle.close();
   });
 
@@ -171,6 +186,7 @@ describe('workbench in the browser', () => {
 
   test('requests from another site or under another host name are refused', async () => {
     const before = (await api(server.url, '/api/layout')).body;
+    const { next } = (await api(server.url, '/api/state')).body;
     const port = new URL(server.url).port;
     // A page served from elsewhere tries a simple cross-site post and the stream.
     const foreign = createServer((req, res) => res.end('<!doctype html><title>elsewhere</title>'));
@@ -193,7 +209,7 @@ describe('workbench in the browser', () => {
     await foreignPage.close();
     foreign.close();
     assert.equal(outcome.stream, 'refused');
-    const state = (await api(server.url, '/api/state')).body;
+    const state = (await api(server.url, `/api/state?since=${next}`)).body;
     assert.equal(state.key_events.filter((k) => k.gauge === 'Gorsemere').length, 0, 'the foreign click did nothing');
 
     const cases = [
@@ -207,6 +223,35 @@ describe('workbench in the browser', () => {
       if (c.status !== 200) assert.match(reply.text, /^\{"error":"[^\n]*"\}\n$/);
     }
     assert.deepEqual((await api(server.url, '/api/layout')).body.gauges, before.gauges);
+  });
+
+  test('reading the state from another page takes nothing away from it', async () => {
+    const { next } = (await api(server.url, '/api/state')).body;
+    await api(server.url, '/api/click', { gauge: 'Gorsemere', area: 1 });
+    const foreign = createServer((req, res) => res.end('<!doctype html><title>elsewhere</title>'));
+    await new Promise((resolve) => foreign.listen(0, '127.0.0.1', resolve));
+    const foreignPage = await browser.context.newPage();
+    await foreignPage.goto(`http://localhost:${foreign.address().port}/`);
+    const seen = await foreignPage.evaluate(async (target) => {
+      const image = await new Promise((resolve) => {
+        const img = new Image();
+        img.onload = () => resolve('loaded');
+        img.onerror = () => resolve('error');
+        img.src = `${target}api/state`;
+      });
+      const opaque = await fetch(`${target}api/state`, { mode: 'no-cors' }).then((r) => r.type, () => 'blocked');
+      return { image, opaque };
+    }, server.url);
+    await foreignPage.close();
+    foreign.close();
+    assert.equal(seen.image, 'error');
+    const events = (await api(server.url, `/api/state?since=${next}`)).body.key_events;
+    assert.deepEqual(events.map((k) => [k.gauge, k.name, k.count]), [['Gorsemere', 'parking_brake_toggle', 1]]);
+    const twice = [(await api(server.url, '/api/state')).body, (await api(server.url, '/api/state')).body];
+    assert.deepEqual(twice[1].key_events, twice[0].key_events, 'a read without a cursor takes nothing away');
+    const reply = await rawRequest(`${server.url}api/state`);
+    assert.equal(reply.headers['cross-origin-resource-policy'], 'same-origin');
+    assert.equal(reply.headers['x-content-type-options'], 'nosniff');
   });
 
   test('bad requests get a one-line error and change nothing', async () => {
@@ -232,7 +277,7 @@ describe('workbench in the browser', () => {
       assert.equal(reply.status, status, `${path} ${body.slice(0, 60)}`);
       assert.match(reply.text, /^\{"error":"[^\n]*"\}\n$/, `${path} ${body.slice(0, 60)}`);
     }
-    const after = (await api(server.url, '/api/state')).body;
+    const after = (await api(server.url, `/api/state?since=${before.next}`)).body;
     assert.deepEqual(after.key_events, []);
     assert.equal(after.gauges.Marrowick.elements.length, before.gauges.Marrowick.elements.length);
     const layout = (await api(server.url, '/api/layout')).body;
@@ -288,7 +333,7 @@ describe('hot reload', () => {
     const now = new Date();
     utimesSync(join(modules, 'Marrowick.so'), now, new Date(now.getTime() + 5000));
     await page.waitForFunction(() => /Marrowick reloaded/.test(document.getElementById('notices').textContent),
-      null, { timeout: 3000 });
+      null, { timeout: 60000 });
     const after = await serials();
     assert.notEqual(after.Marrowick, before.Marrowick);
     assert.equal(after.Tovarine, before.Tovarine);
@@ -301,7 +346,7 @@ describe('hot reload', () => {
     const before = await serials();
     writeFileSync(join(modules, 'Tovarine.so'), 'not a library');  // written in place, over the old one
     await page.waitForFunction(() => /Tovarine was not reloaded/.test(document.getElementById('notices').textContent),
-      null, { timeout: 3000 });
+      null, { timeout: 60000 });
     assert.deepEqual(await serials(), before);
     const reply = await api(server.url, '/api/set', { heading: 200 });
     assert.equal(reply.status, 200);

@@ -13,5 +13,5 @@ cmake -S . -B build-fuzz -G Ninja \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DGAUGE_FUZZERS=ON >/dev/null
 targets=(GaugeSound)
-for h in scenario panel_config bitmap gauge gauge_flight pe; do targets+=("${h}_fuzzer" "${h}_replay"); done
+for h in scenario panel_config bitmap gauge gauge_flight pe request; do targets+=("${h}_fuzzer" "${h}_replay"); done
 ninja -C build-fuzz -j "${JOBS:-3}" "${targets[@]}"

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 namespace host {
 namespace {
@@ -79,6 +80,40 @@ std::optional<std::string> cp1252_from_utf8(std::string_view text) {
     out += static_cast<char>(*b);
   }
   return out;
+}
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();)
+    if (!next_char(text, at)) return false;
+  return true;
+}
+
+std::string printable_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    if (next_char(text, at)) {
+      out.append(text.substr(start, at - start));
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[start]));
+      out += escape;
+      at = start + 1;
+    }
+  }
+  return out;
+}
+
+std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  // Back over continuation bytes to the start of the character cut, at most
+  // a character's length (a run of stray continuation bytes is cut anywhere).
+  std::size_t end = max_bytes;
+  const auto continues = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  for (int back = 0; back < 3 && end > 0 && continues(end); ++back) --end;
+  if (continues(end)) end = max_bytes;
+  return text.substr(0, end);
 }
 
 }  // namespace host

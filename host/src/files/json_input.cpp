@@ -34,9 +34,34 @@ std::string position_of(std::string_view text, std::size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Whether lists and objects in `text` nest at most `limit` deep, counted
+// without parsing it (brackets inside strings do not count).
+bool nesting_within(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 json parse_json_document(std::string_view text, const std::string& what) {
+  if (!nesting_within(text, kMaxJsonDepth))
+    throw Error(what + " nests lists and objects more than " + std::to_string(kMaxJsonDepth) + " deep");
   // Keys seen in each object being read, innermost last.
   std::vector<std::set<std::string>> open_objects;
   const json::parser_callback_t strict_keys = [&](int /*depth*/, json::parse_event_t event, json& parsed) {

@@ -9,8 +9,14 @@
 
 namespace host {
 
-// Throws host::Error "<what> is not valid JSON at line L, column C: …" or
-// "<what> gives the key 'K' twice in one object".
+// Deepest nesting of lists and objects a document may have. Copying or
+// freeing a document recurses once a level, so a deeper one is refused
+// before anything is parsed.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Throws host::Error "<what> is not valid JSON at line L, column C: …",
+// "<what> gives the key 'K' twice in one object" or "<what> nests lists and
+// objects more than 256 deep".
 nlohmann::json parse_json_document(std::string_view text, const std::string& what);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "gauge/records.h"
+#include "files/code_page.h"
 
 namespace host::serve {
 namespace {
@@ -83,7 +84,7 @@ std::vector<AreaView> gauge_areas(const LoadedGauge& gauge) {
 
 std::string gauge_tooltip(const LoadedGauge& gauge) {
   for (const gauge::MOUSERECT* r : gauge.module().mouse_records())
-    if (r->kind == gauge::kMouseTooltip && r->function.tooltip_text) return r->function.tooltip_text;
+    if (r->kind == gauge::kMouseTooltip && r->function.tooltip_text) return utf8_from_cp1252(r->function.tooltip_text);
   return {};
 }
 

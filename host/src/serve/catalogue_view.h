@@ -38,6 +38,7 @@ const VariableView* find_variable(const std::string& token_or_name);
 std::string event_name(std::uint32_t event);
 
 std::vector<AreaView> gauge_areas(const LoadedGauge& gauge);
+// The gauge's tooltip in UTF-8 (the module holds it in its code page).
 std::string gauge_tooltip(const LoadedGauge& gauge);
 
 }  // namespace host::serve

@@ -1,5 +1,10 @@
 #include "serve/http_server.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -7,12 +12,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <list>
 #include <memory>
 #include <set>
 
+#include "files/code_page.h"
 #include "files/error.h"
 #include "serve/request_guard.h"
-#include "serve/web_assets.h"
+#include "serve/request_handler.h"
 
 namespace host::serve {
 namespace {
@@ -22,19 +29,24 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-using Request = http::request<http::string_body>;
-using Response = http::response<http::string_body>;
 
-constexpr std::size_t kMaxQueuedMessages = 256;  // a client this far behind is dropped
-constexpr auto kIdleTimeout = std::chrono::seconds(60);
+constexpr std::size_t kMaxQueuedMessages = 256;        // a client this far behind is dropped
+constexpr std::size_t kMaxQueuedBytes = 64 << 20;      // or this many bytes behind
+constexpr std::size_t kMaxStreamClients = 64;
+constexpr auto kIdleTimeout = std::chrono::seconds(60);  // for the next request on a kept connection
+constexpr auto kHeadTimeout = std::chrono::seconds(10);  // for a request to arrive whole once begun
 constexpr auto kDrainTime = std::chrono::seconds(5);
 constexpr std::size_t kMaxDrained = 64 << 20;
+constexpr auto kAcceptBackOff = std::chrono::milliseconds(100);
+// Descriptors kept free below the process's limit: the modules, the
+// exploring child and the reserve need some.
+constexpr int kSpareDescriptors = 64;
 
 class Server;
 
 class StreamSession : public std::enable_shared_from_this<StreamSession> {
  public:
-  StreamSession(tcp::socket socket, Server& server) : ws_(std::move(socket)), server_(server) {}
+  StreamSession(tcp::socket socket, Server& server);
   ~StreamSession();
   void start(Request request);
   void send(std::shared_ptr<const std::string> message);
@@ -42,17 +54,46 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
  private:
   void read();
   void write_next();
+  void drop(websocket::close_code why);
   websocket::stream<beast::tcp_stream> ws_;
   Server& server_;
   beast::flat_buffer buffer_;
   std::deque<std::shared_ptr<const std::string>> queue_;
+  std::size_t queued_bytes_ = 0;
   bool open_ = false, closing_ = false;
 };
+
+class HttpSession;
+
+// One descriptor held open while all is well: when the process runs out,
+// it is let go to accept the next waiting client and close it at once,
+// instead of leaving the client waiting and the acceptor failing in a loop.
+class ReserveDescriptor {
+ public:
+  ReserveDescriptor() { take(); }
+  ~ReserveDescriptor() { release(); }
+  void take() {
+    if (fd_ < 0) fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+int connection_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
+  return std::max(8, static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - kSpareDescriptors);
+}
 
 class Server {
  public:
   Server(Workbench& workbench, const ServerOptions& options)
-      : workbench_(workbench), acceptor_(io_), timer_(io_), signals_(io_, SIGINT, SIGTERM) {
+      : workbench_(workbench), acceptor_(io_), timer_(io_), accept_timer_(io_), signals_(io_, SIGINT, SIGTERM) {
     const auto address = asio::ip::make_address(options.host == "localhost" ? "127.0.0.1" : options.host);
     const tcp::endpoint endpoint(address, options.port);
     acceptor_.open(endpoint.protocol());
@@ -76,18 +117,40 @@ class Server {
     next_frame_ = Clock::now() + period_;
     schedule_frame();
     io_.run();
+    stopping_ = true;  // sessions still held by the io_context close without accepting more
   }
 
-  void add(StreamSession* s) { streams_.insert(s); }
+  bool add(StreamSession* s) {
+    if (streams_.size() >= kMaxStreamClients) return false;
+    streams_.insert(s);
+    return true;
+  }
   void remove(StreamSession* s) { streams_.erase(s); }
   void broadcast(const nlohmann::json& message) {
     if (streams_.empty()) return;
-    auto text = std::make_shared<const std::string>(message.dump());
+    auto text = std::make_shared<const std::string>(json_text(message));
     for (StreamSession* s : std::vector<StreamSession*>(streams_.begin(), streams_.end())) s->send(text);
   }
+  std::size_t stream_count() const { return streams_.size(); }
+
+  // Connections open (requests and streams), and those waiting for a request.
+  void opened() { ++connections_; }
+  void closed() {
+    --connections_;
+    if (accept_paused_ && !stopping_ && connections_ < max_connections_) {
+      accept_paused_ = false;
+      accept();
+    }
+  }
+  std::list<std::weak_ptr<HttpSession>>::iterator waiting(std::weak_ptr<HttpSession> s) {
+    return waiting_.insert(waiting_.end(), std::move(s));
+  }
+  void done_waiting(std::list<std::weak_ptr<HttpSession>>::iterator it) { waiting_.erase(it); }
 
  private:
   void accept();
+  void on_accept_error(const beast::error_code& ec);
+  void make_room();
   void schedule_frame() {
     timer_.expires_at(next_frame_);
     timer_.async_wait([this](beast::error_code ec) {
@@ -98,7 +161,10 @@ class Server {
       try {
         if (auto update = workbench_.tick(now)) broadcast(*update);
       } catch (const std::exception& e) {
-        broadcast({{"type", "update"}, {"notices", {{{"kind", "error"}, {"text", Error::one_line(e.what())}}}}});
+        try {
+          broadcast({{"type", "update"}, {"notices", {{{"kind", "error"}, {"text", printable_utf8(Error::one_line(e.what()))}}}}});
+        } catch (const std::exception&) {
+        }
       }
       schedule_frame();
     });
@@ -107,9 +173,13 @@ class Server {
   Workbench& workbench_;
   // Before the io_context: sessions its pending handlers keep alive leave this set as they go.
   std::set<StreamSession*> streams_;
+  std::list<std::weak_ptr<HttpSession>> waiting_;  // oldest first
+  int connections_ = 0, max_connections_ = connection_limit();
+  bool accept_paused_ = false, stopping_ = false;
+  ReserveDescriptor reserve_;
   asio::io_context io_{1};
   tcp::acceptor acceptor_;
-  asio::steady_timer timer_;
+  asio::steady_timer timer_, accept_timer_;
   asio::signal_set signals_;
   std::unique_ptr<RequestGuard> guard_;
   unsigned short port_ = 0;
@@ -118,44 +188,33 @@ class Server {
   Clock::time_point next_frame_{};
 };
 
-Response json_response(const Request& req, http::status status, const nlohmann::json& body) {
-  Response res{status, req.version()};
-  res.set(http::field::content_type, "application/json");
-  res.set(http::field::cache_control, "no-store");
-  res.set("X-Content-Type-Options", "nosniff");
-  res.keep_alive(req.keep_alive());
-  res.body() = body.dump() + "\n";
-  res.prepare_payload();
-  return res;
-}
-
-Response error_response(const Request& req, int status, const std::string& message) {
-  return json_response(req, static_cast<http::status>(status), {{"error", Error::one_line(message)}});
-}
-
-// Beast of this Boost version has its own string_view.
-std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
-beast::string_view beast_view(std::string_view s) { return {s.data(), s.size()}; }
-
-std::string_view path_of(beast::string_view target) {
-  const std::string_view t = view(target);
-  return t.substr(0, t.find('?'));
-}
-
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) {}
-  void start() { read(); }
+  HttpSession(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) { server_.opened(); }
+  ~HttpSession() {
+    stop_waiting();
+    server_.closed();
+  }
+  void start() { read(kHeadTimeout); }
+  // Ends the connection while it waits for a request (to make room).
+  void evict() { close(); }
 
  private:
-  void read() {
+  void read(std::chrono::seconds timeout) {
     parser_.emplace();
     parser_->body_limit(kMaxRequestBody);
-    parser_->header_limit(16 * 1024);
-    stream_.expires_after(kIdleTimeout);
+    parser_->header_limit(kMaxRequestHead);
+    stream_.expires_after(timeout);
+    waiting_ = server_.waiting(weak_from_this());
     http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->stop_waiting();
       self->on_read(ec);
     });
+  }
+
+  void stop_waiting() {
+    if (waiting_) server_.done_waiting(*waiting_);
+    waiting_.reset();
   }
 
   void on_read(beast::error_code ec) {
@@ -165,76 +224,31 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       draining_ = true;
       return reply(error_response(req, 413, "the request body is larger than " + std::to_string(kMaxRequestBody) + " bytes"));
     }
-    if (ec) return close();
-    Request req = parser_->release();
-    const auto& guard = server_.guard();
-    if (!guard.host_allowed(view(req[http::field::host])))
-      return reply(error_response(req, 403, "unexpected Host '" + std::string(req[http::field::host]) + "'"));
-    if (!guard.origin_allowed(view(req[http::field::origin])))
-      return reply(error_response(req, 403, "requests from '" + std::string(req[http::field::origin]) + "' are refused"));
-    if (websocket::is_upgrade(req)) {
-      if (path_of(req.target()) != "/api/stream") return reply(error_response(req, 404, "no stream here"));
-      stream_.expires_never();
-      std::make_shared<StreamSession>(stream_.release_socket(), server_)->start(std::move(req));
-      return;
+    const bool not_http = ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
+                          ec != http::error::end_of_stream && ec != http::error::partial_message;
+    if (ec && !not_http) return close();  // closed, timed out or evicted
+    if (not_http) {
+      // A request that is not HTTP, or whose head is too long: one refusal, then the connection ends.
+      Request req{http::verb::unknown, "/", 11};
+      req.keep_alive(false);
+      const bool long_head = ec == http::error::header_limit;
+      return reply(error_response(req, long_head ? 431 : 400,
+                                  long_head ? "the request head is larger than " + std::to_string(kMaxRequestHead) + " bytes"
+                                            : "not an HTTP request: " + ec.message()));
     }
-    reply(handle(req));
+    Request req = parser_->release();
+    if (websocket::is_upgrade(req)) return upgrade(std::move(req));
+    reply(answer(server_.workbench(), server_.guard(), req, Clock::now()));
   }
 
-  Response handle(const Request& req) {
-    const std::string path(path_of(req.target()));
-    Workbench& wb = server_.workbench();
-    try {
-      if (req.method() == http::verb::get) {
-        if (path == "/api/state") return json_response(req, http::status::ok, wb.state());
-        if (path == "/api/layout") return json_response(req, http::status::ok, wb.layout());
-        if (path == "/api/scenarios") return json_response(req, http::status::ok, wb.scenarios());
-        if (const std::string* png = wb.background_at(path)) {
-          Response res{http::status::ok, req.version()};
-          res.set(http::field::content_type, "image/png");
-          res.keep_alive(req.keep_alive());
-          res.body() = *png;
-          res.prepare_payload();
-          return res;
-        }
-        if (const WebAsset* asset = find_web_asset(path)) {
-          Response res{http::status::ok, req.version()};
-          res.set(http::field::content_type, beast_view(asset->content_type));
-          res.set(http::field::cache_control, "no-cache");
-          res.set("X-Content-Type-Options", "nosniff");
-          res.set("Content-Security-Policy",
-                  "default-src 'self'; img-src 'self' data: blob:; connect-src 'self'; frame-ancestors 'none'");
-          res.keep_alive(req.keep_alive());
-          res.body() = std::string(asset->body);
-          res.prepare_payload();
-          return res;
-        }
-        return error_response(req, 404, "no such page or resource: " + path);
-      }
-      if (req.method() != http::verb::post) return error_response(req, 405, "use GET or POST");
-      if (!RequestGuard::is_json(view(req[http::field::content_type])))
-        return error_response(req, 415, "changes are sent as application/json");
-      const auto body = nlohmann::json::parse(req.body(), nullptr, false);
-      if (body.is_discarded()) return error_response(req, 400, "the request body is not valid JSON");
-      const auto now = Clock::now();
-      if (path == "/api/set") return json_response(req, http::status::ok, wb.set(body));
-      if (path == "/api/write") return json_response(req, http::status::ok, wb.write(body));
-      if (path == "/api/click") return json_response(req, http::status::ok, wb.click(body));
-      if (path == "/api/press") return json_response(req, http::status::ok, wb.press(body, now));
-      if (path == "/api/release") return json_response(req, http::status::ok, wb.release(body));
-      if (path == "/api/frames") return json_response(req, http::status::ok, wb.frames(body));
-      if (path == "/api/control") return json_response(req, http::status::ok, wb.control(body));
-      if (path == "/api/scenario") return json_response(req, http::status::ok, wb.play_scenario(body));
-      if (path == "/api/scenario/stop") return json_response(req, http::status::ok, wb.stop_scenario());
-      if (path == "/api/reset") return json_response(req, http::status::ok, wb.reset(body));
-      return error_response(req, 404, "no such API call: " + path);
-    } catch (const RequestError& e) {
-      return error_response(req, e.status, e.what());
-    } catch (const nlohmann::json::exception& e) {
-      return error_response(req, 400, e.what());
-    } catch (const std::exception& e) {
-      return error_response(req, 500, e.what());
-    }
+  void upgrade(Request req) {
+    if (auto refusal = refuse_foreign(server_.guard(), req)) return reply(std::move(*refusal));
+    const std::string_view target(req.target().data(), req.target().size());
+    if (target.substr(0, target.find('?')) != kStreamPath) return reply(error_response(req, 404, "no stream here"));
+    if (server_.stream_count() >= kMaxStreamClients)
+      return reply(error_response(req, 503, "too many pages are watching already"));
+    stream_.expires_never();
+    std::make_shared<StreamSession>(stream_.release_socket(), server_)->start(std::move(req));
   }
 
   void reply(Response res) {
@@ -242,7 +256,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     http::async_write(stream_, *owned, [self = shared_from_this(), owned](beast::error_code ec, std::size_t) {
       if (!ec && self->draining_) return self->drain();
       if (ec || !owned->keep_alive()) return self->close();
-      self->read();
+      self->read(kIdleTimeout);
     });
   }
 
@@ -266,34 +280,80 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void close() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.socket().close(ec);
   }
 
   beast::tcp_stream stream_;
   Server& server_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<std::list<std::weak_ptr<HttpSession>>::iterator> waiting_;
   bool draining_ = false;
   std::vector<char> discard_;
   std::size_t drained_ = 0;
 };
 
 void Server::accept() {
+  if (connections_ >= max_connections_) make_room();
+  if (connections_ >= max_connections_) {
+    accept_paused_ = true;  // resumed as a connection closes
+    return;
+  }
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
-    if (!ec) std::make_shared<HttpSession>(std::move(socket), *this)->start();
+    if (ec) return on_accept_error(ec);
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::make_shared<HttpSession>(std::move(socket), *this)->start();
     accept();
   });
 }
 
-StreamSession::~StreamSession() { server_.remove(this); }
+// At the limit, the connection that has waited longest for a request goes:
+// a client that sends its request promptly is always served.
+void Server::make_room() {
+  if (waiting_.empty()) return;
+  if (const auto oldest = waiting_.front().lock()) oldest->evict();  // it leaves the list as its read ends
+}
+
+void Server::on_accept_error(const beast::error_code& ec) {
+  if (ec == asio::error::operation_aborted) return;
+  if (ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space ||
+      ec == asio::error::no_memory) {
+    // Out of descriptors: take the waiting client with the reserve and
+    // close it at once, so that it is not left hanging, and wait a while.
+    reserve_.release();
+    const int fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    reserve_.take();
+    make_room();
+  }
+  accept_timer_.expires_after(kAcceptBackOff);
+  accept_timer_.async_wait([this](beast::error_code e) {
+    if (!e) accept();
+  });
+}
+
+StreamSession::StreamSession(tcp::socket socket, Server& server) : ws_(std::move(socket)), server_(server) {
+  server_.opened();
+}
+
+StreamSession::~StreamSession() {
+  server_.remove(this);
+  server_.closed();
+}
 
 void StreamSession::start(Request request) {
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws_.read_message_max(64 * 1024);
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
     if (ec) return;
+    if (!self->server_.add(self.get())) return self->drop(websocket::close_code::try_again_later);
     self->open_ = true;
-    self->server_.add(self.get());
-    self->send(std::make_shared<const std::string>(self->server_.workbench().hello().dump()));
+    try {
+      self->send(self->server_.workbench().hello_message());
+    } catch (const std::exception&) {
+      return self->drop(websocket::close_code::internal_error);
+    }
     self->read();
   });
 }
@@ -310,15 +370,19 @@ void StreamSession::read() {
   });
 }
 
+void StreamSession::drop(websocket::close_code why) {
+  closing_ = true;
+  server_.remove(this);
+  while (queue_.size() > 1) queue_.pop_back();  // the front may be being written
+  ws_.async_close(why, [self = shared_from_this()](beast::error_code) {});
+}
+
 void StreamSession::send(std::shared_ptr<const std::string> message) {
   if (!open_ || closing_) return;
-  if (queue_.size() >= kMaxQueuedMessages) {
-    // Too far behind to catch up; it reconnects and starts from a fresh hello.
-    closing_ = true;
-    server_.remove(this);
-    ws_.async_close(websocket::close_code::try_again_later, [self = shared_from_this()](beast::error_code) {});
-    return;
-  }
+  // Too far behind to catch up; it reconnects and starts from a fresh hello.
+  if (queue_.size() >= kMaxQueuedMessages || queued_bytes_ + message->size() > kMaxQueuedBytes)
+    return drop(websocket::close_code::try_again_later);
+  queued_bytes_ += message->size();
   queue_.push_back(std::move(message));
   if (queue_.size() == 1) write_next();
 }
@@ -331,6 +395,7 @@ void StreamSession::write_next() {
       self->queue_.clear();
       return;
     }
+    self->queued_bytes_ -= self->queue_.front()->size();
     self->queue_.pop_front();
     if (!self->queue_.empty() && !self->closing_) self->write_next();
   });

@@ -16,9 +16,6 @@ struct ServerOptions {
   std::vector<std::string> allowed_hosts;
 };
 
-// Largest request body (a scenario dropped onto the page fits).
-inline constexpr std::size_t kMaxRequestBody = 1 << 20;
-
 // Serves until SIGINT or SIGTERM. `ready` gets the URL once listening.
 void serve(Workbench& workbench, const ServerOptions& options, const std::function<void(const std::string&)>& ready);
 

@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "files/code_page.h"
 #include "files/error.h"
+#include "files/panel_config.h"
 #include "modules/gauge_module.h"
 
 namespace host::serve {
@@ -40,13 +42,18 @@ ModuleCopies::~ModuleCopies() {
   std::filesystem::remove_all(root_, ec);
 }
 
-void ModuleCopies::check(const std::string& gauge) {
+void ModuleCopies::check(const std::string& gauge, const std::string& served_name) {
   const auto copy = ModuleWatcher::module_file(check_dir_, gauge);
   std::error_code ec;
   std::filesystem::copy_file(ModuleWatcher::module_file(source_, gauge), copy,
                              std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) throw Error("cannot copy " + gauge + ": " + ec.message());
   GaugeModule trial(check_dir_, gauge);  // reads its records; runs none of its code
+  // As when a panel configuration is loaded: another gauge's module copied
+  // over this one's file is not served under this name.
+  const char* name = trial.header() ? trial.header()->gauge_name : nullptr;
+  if (!name || !same_name(served_name, name))
+    throw Error("the module holds the gauge '" + utf8_from_cp1252(name ? name : "") + "', not '" + served_name + "'");
 }
 
 void ModuleCopies::install_checked(const std::string& gauge) {

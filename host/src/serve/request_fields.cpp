@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/code_page.h"
 #include "files/error.h"
 
 namespace host::serve {
@@ -15,7 +16,7 @@ std::string describe(const json& v) {
   if (v.is_array()) return "a list";
   if (v.is_object()) return "an object";
   const std::string s = v.dump();
-  return s.size() > 40 ? s.substr(0, 37) + "..." : s;
+  return s.size() > 40 ? std::string(cut_utf8(s, 37)) + "..." : s;
 }
 
 const json& require_object(const json& request) {
@@ -43,6 +44,20 @@ bool flag(const json& request, const char* field) {
   const json& v = request.at(field);
   if (!v.is_boolean()) throw RequestError(400, std::string("\"") + field + "\" takes true or false");
   return v.get<bool>();
+}
+
+void check_step_work(const json& scenario, const std::string& name, int max_repeat) {
+  if (!scenario.is_object() || !scenario.contains("steps") || !scenario["steps"].is_array()) return;
+  const json& steps = scenario["steps"];
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const json& step = steps[i];
+    if (!step.is_object() || !step.contains("click") || !step["click"].is_object() || !step["click"].contains("repeat"))
+      continue;
+    const json& repeat = step["click"]["repeat"];
+    if (repeat.is_number_unsigned() && repeat.get<std::uint64_t>() > static_cast<std::uint64_t>(max_repeat))
+      throw RequestError(400, name + ": step " + std::to_string(i + 1) + " (click) repeats a click " + describe(repeat) +
+                                  " times; the workbench plays at most " + std::to_string(max_repeat) + " a step");
+  }
 }
 
 }  // namespace host::serve

@@ -11,6 +11,7 @@
 #include "core/area_events.h"
 #include "core/presets.h"
 #include "files/code_page.h"
+#include "files/panel_config.h"
 #include "scenario/scenario.h"
 #include "serve/catalogue_view.h"
 #include "drawing/panel_window.h"
@@ -18,24 +19,24 @@
 namespace host::serve {
 namespace {
 
-constexpr int kMaxRepeat = 1000;
 constexpr int kMaxFrames = 10000;
-constexpr std::size_t kKeptEventRecords = 10000;
 constexpr auto kKeepAlive = std::chrono::seconds(1);
 
-// Consecutive records of the same kind, gauge, event and value fold into one
-// with a count, so a held knob makes one record, not thousands.
-void append_folded(json& list, json record, std::size_t keep) {
-  if (!list.empty()) {
-    json& last = list.back();
-    if (last["gauge"] == record["gauge"] && last.value("event", json()) == record.value("event", json()) &&
-        last.value("file", json()) == record.value("file", json()) && last["value"] == record["value"]) {
-      last["count"] = last["count"].get<long>() + record["count"].get<long>();
-      return;
-    }
-  }
-  list.push_back(std::move(record));
-  if (list.size() > keep) list.erase(list.begin());
+// A text from a file the workbench reads (panel.cfg): UTF-8 as it is,
+// anything else read as the simulator's code page.
+std::string text_of_file(const std::string& text) { return is_utf8(text) ? text : utf8_from_cp1252(text); }
+
+// A shared name as the gauges hold it (their code page), from a request.
+std::string name_for_gauges(const std::string& name) {
+  auto bytes = cp1252_from_utf8(name);
+  if (!bytes) throw RequestError(404, "no gauge has registered the name '" + name + "'");
+  return *bytes;
+}
+
+json named_values(const NamedVariables& names) {
+  json named = json::object();
+  for (const auto& [name, value] : names.snapshot()) named[utf8_from_cp1252(name)] = value;
+  return named;
 }
 
 json variable_value(const VariableView& v, const SimVariables& sim) {
@@ -54,7 +55,7 @@ json variable_value(const VariableView& v, const SimVariables& sim) {
     case TokenForm::text: {
       const char* text = nullptr;
       std::memcpy(&text, &var.value, sizeof text);
-      return text ? json(text) : json();
+      return text ? json(utf8_from_cp1252(text)) : json();
     }
   }
   return nullptr;
@@ -125,7 +126,7 @@ Workbench::Workbench(const WorkbenchOptions& options)
 Workbench::~Workbench() { player_.stop(); }
 
 void Workbench::note(const std::string& kind, const std::string& text) {
-  notices_.push_back({{"kind", kind}, {"text", Error::one_line(text)}, {"frame", panel_->frame_count()}});
+  notices_.push_back({{"kind", kind}, {"text", printable_utf8(Error::one_line(text))}, {"frame", panel_->frame_count()}});
 }
 
 const std::string* Workbench::background_at(const std::string& path) const {
@@ -164,20 +165,8 @@ void Workbench::run_frame() {
 }
 
 void Workbench::drain_events() {
-  for (const KeyEvent& k : std::exchange(fresh_events_, {})) {
-    key_event_total_ += static_cast<long>(k.count);
-    json record = {{"gauge", k.gauge}, {"event", k.event}, {"name", event_name(k.event)}, {"value", k.value},
-                   {"count", k.count}, {"frame", panel_->frame_count()}};
-    append_folded(pending_events_, record, kKeptEventRecords);
-    append_folded(events_since_state_, std::move(record), kKeptEventRecords);
-  }
-  for (const SoundPlayed& s : std::exchange(fresh_sounds_, {})) {
-    append_folded(pending_events_,
-                  {{"gauge", s.gauge}, {"file", s.file}, {"value", 0}, {"count", 1}, {"frame", panel_->frame_count()}},
-                  kKeptEventRecords);
-    sounds_since_state_.push_back({{"gauge", s.gauge}, {"file", utf8_from_cp1252(s.file)}});
-    if (sounds_since_state_.size() > kKeptEventRecords) sounds_since_state_.erase(sounds_since_state_.begin());
-  }
+  for (const KeyEvent& k : std::exchange(fresh_events_, {})) log_.add(k, panel_->frame_count());
+  for (const SoundPlayed& s : std::exchange(fresh_sounds_, {})) log_.add(s, panel_->frame_count());
   // The panel keeps its own lists for the dumps of a playing scenario, which
   // see the events since their previous dump as in `panel run`; with none
   // playing nobody reads them.
@@ -235,7 +224,10 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
   if (json v = changed_variables(); !v.empty()) update["variables"] = std::move(v);
   if (std::exchange(fresh_panel_, false)) update["fresh"] = true;  // names of the panel before are gone
   if (json n = changed_named(); !n.empty()) update["named"] = std::move(n);
-  if (!pending_events_.empty()) update["events"] = std::exchange(pending_events_, json::array());
+  if (log_.next() != log_sent_) {
+    update["events"] = log_.all_since(log_sent_);
+    log_sent_ = log_.next();
+  }
   if (!notices_.empty()) update["notices"] = std::exchange(notices_, json::array());
   if (!scenario_output_.empty()) update["dumps"] = std::exchange(scenario_output_, {});
   if (layout_changed_) update["layout"] = layout();
@@ -248,6 +240,7 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
     last_status_sent_ = now;
   }
   if (update.size() == 1) return std::nullopt;
+  hello_.reset();  // what a new client needs has changed
   return update;
 }
 
@@ -255,7 +248,7 @@ void Workbench::reload(const std::string& gauge) {
   // The new file is checked first, so that a module that fails to load
   // leaves the running one in place.
   try {
-    copies_.check(gauge);
+    copies_.check(gauge, served_name(gauge));
   } catch (const std::exception& e) {
     note("error", gauge + " was not reloaded: " + e.what() + " (the running one stays)");
     return;
@@ -277,6 +270,15 @@ void Workbench::reload(const std::string& gauge) {
   } catch (const std::exception& e) {
     note("error", gauge + ": " + e.what());
   }
+}
+
+// The gauge a module is served as: its panel.cfg line's, else its own name.
+std::string Workbench::served_name(const std::string& module) const {
+  if (from_panel_cfg_)
+    for (const PanelWindow& w : windows_)
+      for (const GaugePlacement& g : w.gauges)
+        if (same_name(find_module_name(copies_.dir(), g.module), module)) return g.gauge;
+  return module;
 }
 
 Workbench::Target Workbench::target_of(const json& request) {
@@ -303,10 +305,10 @@ json Workbench::click(const json& request) {
   allow_fields(require_object(request), {"gauge", "area", "x", "y", "repeat"});
   const Target t = target_of(request);
   const int repeat = request.contains("repeat") ? whole_number(request, "repeat", 1, kMaxRepeat) : 1;
-  const long before = key_event_total_;
+  const long before = key_event_total();
   if (t.area) panel_->click_area(t.gauge, t.area, repeat);
   drain_events();
-  return {{"gauge", t.gauge}, {"area", t.area ? json(t.area) : json()}, {"key_events", key_event_total_ - before}};
+  return {{"gauge", t.gauge}, {"area", t.area ? json(t.area) : json()}, {"key_events", key_event_total() - before}};
 }
 
 json Workbench::press(const json& request, Clock::time_point now) {
@@ -373,16 +375,16 @@ json Workbench::set(const json& request) {
 
 json Workbench::write(const json& request) {
   require_object(request);
+  std::vector<std::pair<std::string, std::int32_t>> writes;
   for (const auto& [name, value] : request.items()) {
-    if (!panel_->names().storage(name)) throw RequestError(404, "no gauge has registered the name '" + name + "'");
+    const std::string held = name_for_gauges(name);
+    if (!panel_->names().storage(held)) throw RequestError(404, "no gauge has registered the name '" + name + "'");
     if (!value.is_number_integer() || value.get<std::int64_t>() < INT32_MIN || value.get<std::int64_t>() > 0xFFFFFFFFll)
       throw RequestError(400, "name '" + name + "' takes a 32-bit integer, not " + describe(value));
+    writes.emplace_back(held, static_cast<std::int32_t>(static_cast<std::uint32_t>(value.get<std::int64_t>())));
   }
-  for (const auto& [name, value] : request.items())
-    panel_->write_named(name, static_cast<std::int32_t>(static_cast<std::uint32_t>(value.get<std::int64_t>())));
-  json named = json::object();
-  for (const auto& [name, value] : panel_->names().snapshot()) named[name] = value;
-  return named;
+  for (const auto& [name, value] : writes) panel_->write_named(name, value);
+  return named_values(panel_->names());
 }
 
 json Workbench::control(const json& request) {
@@ -416,7 +418,7 @@ json Workbench::changed_named() {
     auto it = sent_named_.find(name);
     if (it != sent_named_.end() && it->second == value) continue;
     sent_named_[name] = value;
-    out[name] = value;
+    out[utf8_from_cp1252(name)] = value;
   }
   return out;
 }
@@ -427,23 +429,23 @@ json Workbench::status_json() {
   if (!p.name.empty())
     scenario = {{"name", p.name},     {"frames_done", p.frames_done}, {"frames_total", p.frames_total},
                 {"step", p.step},     {"steps", p.steps},             {"finished", p.finished && !player_.active()},
-                {"error", p.error}};
+                {"error", printable_utf8(p.error)}};
   return {{"frame", panel_->frame_count()}, {"playing", playing_}, {"night", night_}, {"follow", follow_},
-          {"rate", rate_},                 {"scenario", scenario}, {"key_events", key_event_total_},
+          {"rate", rate_},                 {"scenario", scenario}, {"key_events", key_event_total()},
           {"preset", preset_}};
 }
 
 json Workbench::window_layouts() {
   json windows = json::array();
   for (std::size_t w = 0; w < windows_.size(); ++w)
-    windows.push_back({{"section", windows_[w].section}, {"title", windows_[w].title},
+    windows.push_back({{"section", text_of_file(windows_[w].section)}, {"title", text_of_file(windows_[w].title)},
                        {"width", window_sizes_[w].first}, {"height", window_sizes_[w].second},
                        {"placements", json::array()}});
   // Picture numbers run across every window; each window lists its own.
   for (std::size_t i = 0; i < placements_.size(); ++i) {
     const Placement& p = placements_[i];
     json j = {{"index", i}, {"gauge", p.gauge}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height},
-              {"window", windows_[placement_windows_[i]].section}};
+              {"window", text_of_file(windows_[placement_windows_[i]].section)}};
     if (panel_->is_loaded(p.gauge)) {
       const auto [gw, gh] = renderer_.gauge_size(panel_->gauge(p.gauge));
       j["gauge_width"] = gw;
@@ -500,17 +502,22 @@ json Workbench::hello() {
     if (!pictures_->png(i).empty()) pictures[std::to_string(i)] = base64(pictures_->png(i));
   json variables = json::object();
   for (const VariableView& v : all_variables()) variables[std::to_string(v.token)] = variable_value(v, panel_->sim());
-  json named = json::object();
-  for (const auto& [name, value] : panel_->names().snapshot()) named[name] = value;
-  return {{"type", "hello"}, {"layout", layout()},   {"pictures", pictures},
-          {"variables", variables}, {"named", named}, {"status", status_json()}};
+  return {{"type", "hello"},        {"layout", layout()},
+          {"pictures", pictures},   {"variables", variables},
+          {"named", named_values(panel_->names())}, {"status", status_json()},
+          {"next", log_.next()}};
 }
 
-json Workbench::state() {
-  drain_events();
+std::shared_ptr<const std::string> Workbench::hello_message() {
+  if (!hello_) hello_ = std::make_shared<const std::string>(json_text(hello()));
+  return hello_;
+}
+
+json Workbench::state(std::uint64_t since) {
   json dump = dump_json(*panel_, "state", DumpEvents::leave, scenario_windows());
-  dump["key_events"] = std::exchange(events_since_state_, json::array());
-  dump["sounds"] = std::exchange(sounds_since_state_, json::array());
+  dump["key_events"] = log_.key_events_since(since);
+  dump["sounds"] = log_.sounds_since(since);
+  dump["next"] = log_.next();
   return dump;
 }
 

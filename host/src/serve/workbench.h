@@ -21,6 +21,7 @@
 #include "files/panel_config.h"
 #include "drawing/renderer.h"
 #include "serve/area_explorer.h"
+#include "serve/event_log.h"
 #include "serve/module_watcher.h"
 #include "serve/pictures.h"
 #include "serve/request_fields.h"
@@ -30,6 +31,11 @@ namespace host::serve {
 
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+
+// A value as the text that goes out (answers, stream messages). Texts are
+// made UTF-8 where they enter; a byte that slipped through becomes U+FFFD
+// here rather than ending the server.
+inline std::string json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 struct WorkbenchOptions {
   std::filesystem::path modules_dir;
@@ -55,9 +61,15 @@ class Workbench {
   // nothing when nothing a client shows has changed.
   std::optional<json> tick(Clock::time_point now);
 
-  json hello();    // all a new client needs: layout, pictures, values, status
+  // All a new client needs (layout, pictures, values, status, the event
+  // log's `next`), made once and shared by every client until something
+  // changes.
+  std::shared_ptr<const std::string> hello_message();
+  json hello();
   json layout();   // windows with their placements, gauges with their areas, variables
-  json state();    // the dump of `panel run`
+  // The dump of `panel run`, with the key events and sounds after `since`
+  // (every one still kept for 0) and the `next` to ask with. Changes nothing.
+  json state(std::uint64_t since = 0);
   json set(const json& request);
   json write(const json& request);
   json click(const json& request);
@@ -79,7 +91,7 @@ class Workbench {
   // asks for: /api/background.png for the first window,
   // /api/background/N.png for window N of the layout; null for another path.
   const std::string* background_at(const std::string& path) const;
-  long key_event_total() const { return key_event_total_; }
+  long key_event_total() const { return static_cast<long>(log_.key_event_total()); }
   double rate() const { return rate_; }
 
  private:
@@ -108,6 +120,7 @@ class Workbench {
   // A scenario that was running has ended: play pauses. True when it just did.
   bool note_scenario_end();
   void reload(const std::string& gauge);
+  std::string served_name(const std::string& module) const;
   void take_explored();
   // What changed since the last update sent to every client.
   json changed_variables();
@@ -150,12 +163,11 @@ class Workbench {
   std::set<std::uint32_t> read_tokens_;
   bool reads_stale_ = true;
   Clock::time_point next_poll_{};
-  json pending_events_ = json::array();
-  json events_since_state_ = json::array();
-  json sounds_since_state_ = json::array();
+  EventLog log_;  // outlives every panel: its numbers go on
+  std::uint64_t log_sent_ = 0;  // what the stream has carried
+  std::shared_ptr<const std::string> hello_;
   json notices_ = json::array();
   std::string scenario_output_;
-  long key_event_total_ = 0;
   long last_sent_frame_ = -1;
   Clock::time_point last_status_sent_{};
   std::map<std::uint32_t, json> sent_values_;

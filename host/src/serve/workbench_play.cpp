@@ -4,6 +4,7 @@
 
 #include "core/presets.h"
 #include "core/systems.h"
+#include "files/code_page.h"
 #include "files/error.h"
 #include "files/input_files.h"
 #include "files/json_input.h"
@@ -60,6 +61,7 @@ void Workbench::install_panel(std::unique_ptr<Panel> panel) {
   panel_ = std::move(panel);  // the one before unloads its gauges here
   pictures_ = std::make_unique<PictureTracker>(placements_);
   sent_named_.clear();
+  hello_.reset();
   fresh_panel_ = true;
   reads_stale_ = true;
   layout_changed_ = true;
@@ -106,8 +108,11 @@ json Workbench::scenarios() const {
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
        it.increment(ec)) {
     if (it.depth() > 1) it.disable_recursion_pending();
-    if (it->is_regular_file(ec) && it->path().extension() == ".json")
-      files.push_back(std::filesystem::relative(it->path(), root, ec).generic_string());
+    // A name that is not UTF-8 could be neither listed nor asked for.
+    if (it->is_regular_file(ec) && it->path().extension() == ".json") {
+      std::string name = std::filesystem::relative(it->path(), root, ec).generic_string();
+      if (!ec && is_utf8(name)) files.push_back(std::move(name));
+    }
   }
   std::sort(files.begin(), files.end());
   for (const auto& f : files) out.push_back(f);
@@ -136,6 +141,7 @@ Scenario Workbench::parse_requested_scenario(const json& request, std::string& n
   } else {
     throw RequestError(400, "a \"file\" from the examples or a \"scenario\" is needed");
   }
+  check_step_work(document, "scenario " + name, kMaxRepeat);
   try {
     return parse_scenario(document);
   } catch (const Error& e) {

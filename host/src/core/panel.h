@@ -12,6 +12,13 @@
 // (older), pre-initialize, the initialize routine (older). Unloading runs
 // pre-kill, then the kill routine (older), then releases the library.
 //
+// Every call into a module runs as a guarded call (modules/module_call.h):
+// a gauge whose code faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, abort) is
+// taken off the panel at once without another call into it, its names
+// withdrawn, its library kept mapped and never closed; the call that was
+// running throws ModuleFault naming it, after a frame has run the other
+// gauges.
+//
 // Panels are independent: a process may hold several, each with its own
 // variables, names, events and platform. The service table carries no
 // context, so every call into a module runs inside a scope that makes its
@@ -32,6 +39,7 @@
 #include "gauge/records.h"
 #include "gauge/services.h"
 #include "modules/gauge_module.h"
+#include "modules/module_call.h"
 #include "core/named_variables.h"
 #include "core/sim_variables.h"
 
@@ -102,6 +110,9 @@ class Panel {
 
   LoadedGauge& load(const std::string& gauge_name);
   void unload(const std::string& gauge_name);
+  // Unloads every gauge, the last loaded first; a fault in one does not stop
+  // the others, and the first is thrown at the end.
+  void unload_all();
   bool is_loaded(const std::string& gauge_name) const;
   LoadedGauge& gauge(const std::string& gauge_name);
   const std::vector<std::unique_ptr<LoadedGauge>>& gauges() const { return gauges_; }
@@ -111,6 +122,7 @@ class Panel {
   // calls do: the services it reaches act on this panel (tests, tools).
   void run_as(LoadedGauge& gauge, const std::function<void()>& code);
 
+  // Throws the first ModuleFault of the frame once every other gauge has run.
   void frame();
   void frames(int count);
   long frame_count() const { return frame_count_; }
@@ -161,6 +173,10 @@ class Panel {
 
  private:
   class CallScope;
+  template <class Fn>
+  void run_guarded(LoadedGauge& g, Fn&& calls);
+  void stop_faulted(LoadedGauge& g);
+  void run_gauge_frame(LoadedGauge& g);
   void update_elements(LoadedGauge& g);
   void call_service(LoadedGauge& g, gauge::SINT32 id);
   LoadedGauge* find(const std::string& name);

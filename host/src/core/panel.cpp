@@ -212,17 +212,26 @@ void Panel::run_guarded(LoadedGauge& g, Fn&& calls) {
   CallScope scope(*this, &g);
   try {
     land_module_faults(calls);
-  } catch (const ModuleFault&) {
-    stop_faulted(g);
+  } catch (const ModuleFault& fault) {
+    stop_faulted(g, fault);
     throw;
   }
 }
 
-void Panel::stop_faulted(LoadedGauge& g) {
+void Panel::stop_faulted(LoadedGauge& g, const ModuleFault& fault) {
   names_.forget(&g);
   std::unique_ptr<GaugeModule> module = std::move(g.module_);
   std::erase_if(gauges_, [&](const auto& p) { return p.get() == &g; });
   GaugeModule::abandon(std::move(module));
+  tell_fault(fault);
+}
+
+void Panel::tell_fault(const ModuleFault& fault) {
+  for (const auto& observe : fault_observers_) observe(fault);
+}
+
+void Panel::add_fault_observer(std::function<void(const ModuleFault&)> observer) {
+  fault_observers_.push_back(std::move(observer));
 }
 
 LoadedGauge* Panel::find(const std::string& name) {
@@ -285,8 +294,9 @@ void Panel::unload(const std::string& name) {
   std::erase_if(gauges_, [&](const auto& p) { return p.get() == g; });
   try {
     module->close();  // its destructors
-  } catch (const ModuleFault&) {
+  } catch (const ModuleFault& fault) {
     GaugeModule::abandon(std::move(module));
+    tell_fault(fault);
     throw;
   }
 }

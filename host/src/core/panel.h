@@ -153,6 +153,9 @@ class Panel {
   // stand-in carries events out through this.
   void add_key_event_observer(std::function<void(const KeyEvent& sent)> observer);
   std::vector<SoundPlayed> take_sounds();
+  // Called when a gauge's code faults, once the gauge is off the panel and
+  // before the call that ran it throws the fault on.
+  void add_fault_observer(std::function<void(const ModuleFault& fault)> observer);
   // Called at every sound as it is played.
   void add_sound_observer(std::function<void(const SoundPlayed& played)> observer);
 
@@ -175,7 +178,8 @@ class Panel {
   class CallScope;
   template <class Fn>
   void run_guarded(LoadedGauge& g, Fn&& calls);
-  void stop_faulted(LoadedGauge& g);
+  void stop_faulted(LoadedGauge& g, const ModuleFault& fault);
+  void tell_fault(const ModuleFault& fault);
   void run_gauge_frame(LoadedGauge& g);
   void update_elements(LoadedGauge& g);
   void call_service(LoadedGauge& g, gauge::SINT32 id);
@@ -192,6 +196,7 @@ class Panel {
   std::vector<std::function<void(const KeyEvent&)>> key_event_observers_;
   std::vector<SoundPlayed> sounds_;
   std::vector<std::function<void(const SoundPlayed&)>> sound_observers_;
+  std::vector<std::function<void(const ModuleFault&)>> fault_observers_;
   LoadedGauge* caller_ = nullptr;  // the gauge whose code is running
   long frame_count_ = 0;
   std::vector<std::function<void(long)>> frame_observers_;

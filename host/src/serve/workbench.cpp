@@ -150,6 +150,7 @@ Workbench::Workbench(const WorkbenchOptions& options)
   panel_.set_follow(follow_);
   panel_.add_key_event_observer([this](const KeyEvent& k) { fresh_events_.push_back(k); });
   panel_.add_sound_observer([this](const SoundPlayed& s) { fresh_sounds_.push_back(s); });
+  panel_.add_fault_observer([this](const ModuleFault& f) { gauge_failed(f); });
   for (const char* name : kOutsideNames) panel_.add_outside_name(name, 0);
   if (options.panel_cfg) {
     window_ = read_panel_config(*options.panel_cfg, options.window);
@@ -161,6 +162,7 @@ Workbench::Workbench(const WorkbenchOptions& options)
   }
   if (panel_.gauges().empty()) throw Error("serve needs --panel-cfg FILE or gauge names");
   pictures_ = std::make_unique<PictureTracker>(place_window(renderer_, panel_, window_));
+  window_pixels_ = window_size(renderer_, panel_, window_);  // placed once, like the pictures
   background_ = background_png(renderer_, panel_, window_);
   for (const auto& g : panel_.gauges()) watcher_.watch(g->name());
   run_frame();
@@ -183,10 +185,13 @@ void Workbench::run_frame() {
     read_tokens_.clear();
     panel_.sim().note_reads(&read_tokens_);
   }
-  if (player_.active())
-    player_.advance();
-  else
-    panel_.frame();
+  try {
+    if (player_.active())
+      player_.advance();
+    else
+      panel_.frame();
+  } catch (const ModuleFault&) {  // the other gauges ran; gauge_failed has it
+  }
   if (noting) {
     panel_.sim().note_reads(nullptr);
     if (panel_.frame_count() != before) {
@@ -221,6 +226,13 @@ void Workbench::drain_events() {
   }
 }
 
+void Workbench::gauge_failed(const ModuleFault& fault) {
+  failed_[fault.gauge()] = fault.what();
+  note("failed", std::string(fault.what()) + "; the gauge is stopped until its module is rebuilt");
+  layout_changed_ = true;
+  reads_stale_ = true;
+}
+
 void Workbench::take_explored() {
   for (AreaExplorer::Result& r : explorer_.finished()) {
     if (!panel_.is_loaded(r.gauge)) continue;
@@ -238,7 +250,12 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
   }
   // Held areas repeat once a frame; a press not renewed in time ends by itself.
   std::erase_if(holds_, [&](const Hold& h) { return h.until < now || !panel_.is_loaded(h.gauge); });
-  for (const Hold& h : holds_) panel_.click_area(h.gauge, h.area);
+  for (const Hold& h : holds_) {
+    try {
+      if (panel_.is_loaded(h.gauge)) panel_.click_area(h.gauge, h.area);
+    } catch (const ModuleFault&) {  // gauge_failed has it
+    }
+  }
   drain_events();
   if (playing_) {
     if (player_.active()) status_changed_ = true;
@@ -290,9 +307,13 @@ void Workbench::reload(const std::string& gauge) {
     return;
   }
   try {
-    panel_.unload(gauge);
+    try {
+      if (panel_.is_loaded(gauge)) panel_.unload(gauge);  // not when it failed
+    } catch (const ModuleFault&) {  // its shut-down faulted: it is gone all the same
+    }
     copies_.install_checked(gauge);
     panel_.load(gauge);
+    failed_.erase(gauge);
     reads_stale_ = true;
     note("reload", gauge + " reloaded");
   } catch (const std::exception& e) {
@@ -541,10 +562,11 @@ json Workbench::status_json() {
 }
 
 json Workbench::layout() {
-  const auto [w, h] = window_size(renderer_, panel_, window_);
+  const auto [w, h] = window_pixels_;  // a gauge that failed is not there to measure
   json placements = json::array();
   for (const Placement& p : pictures_->placements()) {
     json j = {{"gauge", p.gauge}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}};
+    if (const auto failed = failed_.find(p.gauge); failed != failed_.end()) j["failed"] = failed->second;
     if (panel_.is_loaded(p.gauge)) {
       const auto [gw, gh] = renderer_.gauge_size(panel_.gauge(p.gauge));
       j["gauge_width"] = gw;

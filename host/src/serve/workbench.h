@@ -89,6 +89,7 @@ class Workbench {
   void run_frame();
   void drain_events();
   void reload(const std::string& gauge);
+  void gauge_failed(const ModuleFault& fault);
   void take_explored();
   // What changed since the last update sent to every client.
   json changed_variables();
@@ -110,12 +111,16 @@ class Workbench {
   Renderer renderer_;
   PanelWindow window_;
   std::unique_ptr<PictureTracker> pictures_;
+  std::pair<int, int> window_pixels_{};
   std::string background_;
   ModuleWatcher watcher_;
   ScenarioPlayer player_;
   bool playing_ = true, night_ = false, status_changed_ = true, layout_changed_ = false, scenario_running_ = false;
   bool follow_ = true;  // the page's setting; a playing scenario uses its own
   std::vector<Hold> holds_;
+  // Gauges taken off the panel by a fault in their code, with its message,
+  // until their module is rebuilt.
+  std::map<std::string, std::string> failed_;
   // The tokens the loaded gauges read, noted at the next frame when stale.
   std::set<std::uint32_t> read_tokens_;
   bool reads_stale_ = true;

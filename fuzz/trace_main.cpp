@@ -15,6 +15,7 @@
 
 #include "fuzz_trace.h"
 #include "core/json_report.h"
+#include "files/hash.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -25,11 +26,6 @@ const char* modules_dir = ".";
 bool full = false;
 std::uint64_t input_hash = 0;
 
-std::uint64_t fnv1a(std::uint64_t hash, const std::string& bytes) {
-  for (const unsigned char c : bytes) hash = (hash ^ c) * 0x100000001B3ull;
-  return hash;
-}
-
 }  // namespace
 
 const char* trace_modules_dir() { return modules_dir; }
@@ -37,7 +33,9 @@ const char* trace_modules_dir() { return modules_dir; }
 void trace_state(host::Panel& panel) {
   const std::string state = host::dump_json(panel, "trace").dump();
   if (full) std::printf("%s\n", state.c_str());
-  input_hash = fnv1a(input_hash, state);
+  host::Fnv1a hash(input_hash);
+  hash.add(state);
+  input_hash = hash.value();
 }
 
 }  // namespace fuzz

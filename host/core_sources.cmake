@@ -28,3 +28,11 @@ set(GAUGE_HOST_CORE_SOURCES
   core/token_values.cpp
   scenario/scenario.cpp)
 list(TRANSFORM GAUGE_HOST_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/src/)
+
+# The subcommands both panels have; the native panel adds render (and serve).
+set(GAUGE_HOST_COMMAND_SOURCES
+  commands/command_inputs.cpp
+  commands/inspect_command.cpp
+  commands/run_command.cpp
+  commands/vars_command.cpp)
+list(TRANSFORM GAUGE_HOST_COMMAND_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/src/)

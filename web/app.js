@@ -28,6 +28,7 @@ function showStatus(s) {
   $('frame').textContent = `frame ${s.frame}`;
   $('night').checked = s.night;
   $('follow').checked = s.follow;
+  if (document.activeElement !== $('preset-list')) $('preset-list').value = s.preset ?? '';
   const sc = s.scenario;
   $('timeline').max = sc ? Math.max(1, sc.frames_total) : 1;
   $('timeline').value = sc ? sc.frames_done : 0;
@@ -36,8 +37,39 @@ function showStatus(s) {
     : '';
 }
 
+// One tab per window of the panel, when it has more than one.
+function setWindowTabs(windows) {
+  const tabs = $('window-tabs');
+  tabs.hidden = windows.length < 2;
+  tabs.replaceChildren(...windows.map((w, i) => {
+    const tab = document.createElement('button');
+    tab.textContent = w.title || w.section;
+    tab.title = w.section;
+    tab.dataset.section = w.section;
+    tab.classList.toggle('active', i === view.windowIndex);
+    tab.onclick = () => {
+      view.setWindow(i);
+      for (const t of tabs.children) t.classList.toggle('active', t === tab);
+    };
+    return tab;
+  }));
+}
+
+function setPresets(presets) {
+  const list = $('preset-list');
+  const chosen = status.preset ?? list.value;
+  list.replaceChildren(new Option('no preset (all 0)', ''), ...presets.map((p) => {
+    const option = new Option(p.name, p.name);
+    option.title = p.description;
+    return option;
+  }));
+  list.value = chosen;
+}
+
 function setLayout(layout) {
   view.setLayout(layout);
+  setWindowTabs(layout.windows);
+  setPresets(layout.presets);
   inspector.setVariables(layout.variables);
   const list = $('scenario-list');
   const chosen = list.value;
@@ -49,6 +81,7 @@ function onMessage(m) {
   if (m.layout) setLayout(m.layout);
   if (m.pictures) view.setPictures(m.pictures);
   if (m.variables) inspector.updateVariables(m.variables);
+  if (m.fresh) inspector.clearNamed();
   if (m.named) inspector.updateNamed(m.named);
   if (m.events) inspector.logEvents(m.events);
   if (m.dumps) $('dumps').textContent += m.dumps;
@@ -67,8 +100,13 @@ $('night').onchange = () => call('/api/control', { night: $('night').checked }).
 $('follow').onchange = () => call('/api/control', { follow: $('follow').checked }).then(showStatus, reportError);
 $('areas').onchange = () => view.setShowAreas($('areas').checked);
 $('zoom').onchange = () => view.setZoom(Number($('zoom').value));
+// A scenario starts on a fresh panel unless "continue" is ticked.
+const playRequest = (what) => ($('scenario-continue').checked ? { ...what, continue: true } : what);
 $('scenario-play').onclick = () =>
-  call('/api/scenario', { file: $('scenario-list').value }).then(showStatus, reportError);
+  call('/api/scenario', playRequest({ file: $('scenario-list').value })).then(showStatus, reportError);
+const reset = () => call('/api/reset', { preset: $('preset-list').value }).then(showStatus, reportError);
+$('reset').onclick = reset;
+$('preset-list').onchange = reset;
 $('scenario-stop').onclick = () => call('/api/scenario/stop', {}).then(showStatus, reportError);
 $('save').onclick = async () => {
   const blob = await view.snapshot();
@@ -93,7 +131,7 @@ document.addEventListener('drop', async (e) => {
   if (!file) return;
   try {
     const scenario = JSON.parse(await file.text());
-    showStatus(await call('/api/scenario', { scenario, name: file.name }));
+    showStatus(await call('/api/scenario', playRequest({ scenario, name: file.name })));
   } catch (error) {
     reportError(new Error(`${file.name}: ${error.message}`));
   }

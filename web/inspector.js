@@ -57,7 +57,7 @@ export class Inspector {
           const slider = document.createElement('input');
           slider.type = 'range';
           [slider.min, slider.max] = info.range;
-          slider.step = (info.range[1] - info.range[0]) / 200;
+          slider.step = info.step;
           slider.addEventListener('input', () => send(Number(slider.value)));
           inputs.push(slider);
           editor.append(slider);
@@ -88,6 +88,12 @@ export class Inspector {
         input.value = value === null ? '' : value;
       }
     }
+  }
+
+  // A fresh panel: the names of the one before are gone.
+  clearNamed() {
+    this.namedBody.replaceChildren();
+    this.named.clear();
   }
 
   updateNamed(values) {

@@ -1,5 +1,6 @@
 // The panel picture: one image per placed gauge, the click areas over it,
-// hover, click and hold.
+// hover, click and hold. One window of the panel is shown at a time; the
+// pictures of every window are kept, numbered across the windows.
 import { call } from './api.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
@@ -15,6 +16,7 @@ export class PanelView {
     this.showAreas = false;
     this.images = [];
     this.layout = null;
+    this.windowIndex = 0;
     this.hold = null;
     root.addEventListener('pointermove', (e) => this.hover(e));
     root.addEventListener('pointerleave', () => { this.hoverBox.hidden = true; this.drawOverlay(null); });
@@ -25,6 +27,7 @@ export class PanelView {
 
   setLayout(layout) {
     this.layout = layout;
+    if (this.windowIndex >= layout.windows.length) this.windowIndex = 0;
     const keep = this.images.map((img) => img.src);
     for (const img of this.images) img.remove();
     this.images = layout.placements.map((p, i) => {
@@ -49,19 +52,31 @@ export class PanelView {
     }
   }
 
+  // The shown window: its entry in layout.windows.
+  get window() { return this.layout.windows[this.windowIndex]; }
+  setWindow(index) { this.windowIndex = index; this.resize(); }
+
   setZoom(zoom) { this.zoom = zoom; this.resize(); }
   setShowAreas(show) { this.showAreas = show; this.drawOverlay(null); }
 
   resize() {
     if (!this.layout) return;
-    const { width, height } = this.layout.window;
+    const { width, height } = this.window;
     const z = this.zoom;
-    Object.assign(this.root.style, { width: `${width * z}px`, height: `${height * z}px` });
+    Object.assign(this.root.style, {
+      width: `${width * z}px`, height: `${height * z}px`, backgroundImage: `url(/api/background/${this.windowIndex}.png)`,
+    });
+    this.root.dataset.window = this.window.section;
     this.overlay.setAttribute('width', width * z);
     this.overlay.setAttribute('height', height * z);
-    this.layout.placements.forEach((p, i) => Object.assign(this.images[i].style, {
-      left: `${p.x * z}px`, top: `${p.y * z}px`, width: `${p.width * z}px`, height: `${p.height * z}px`,
-    }));
+    for (const img of this.images) img.hidden = true;
+    for (const p of this.window.placements) {
+      const img = this.images[p.index];
+      img.hidden = false;
+      Object.assign(img.style, {
+        left: `${p.x * z}px`, top: `${p.y * z}px`, width: `${p.width * z}px`, height: `${p.height * z}px`,
+      });
+    }
     this.drawOverlay(null);
   }
 
@@ -70,14 +85,14 @@ export class PanelView {
     if (!this.layout) return null;
     const box = this.root.getBoundingClientRect();
     const wx = (event.clientX - box.left) / this.zoom, wy = (event.clientY - box.top) / this.zoom;
-    const placements = this.layout.placements;
+    const placements = this.window.placements;
     for (let i = placements.length - 1; i >= 0; --i) {
       const p = placements[i];
       if (wx < p.x || wy < p.y || wx >= p.x + p.width || wy >= p.y + p.height || !p.gauge_width) continue;
       const gx = (wx - p.x) * p.gauge_width / p.width, gy = (wy - p.y) * p.gauge_height / p.height;
       const gauge = this.layout.gauges[p.gauge];
       const area = gauge && gauge.areas.find((a) => gx >= a.x && gy >= a.y && gx < a.x + a.width && gy < a.y + a.height);
-      if (area) return { placement: i, gauge: p.gauge, area, tooltip: gauge.tooltip };
+      if (area) return { placement: p.index, gauge: p.gauge, area, tooltip: gauge.tooltip };
     }
     return null;
   }
@@ -112,7 +127,7 @@ export class PanelView {
       this.overlay.append(r);
     };
     if (this.showAreas)
-      for (const p of this.layout.placements)
+      for (const p of this.window.placements)
         for (const a of (this.layout.gauges[p.gauge]?.areas ?? [])) if (p.gauge_width) outline(p, a, '');
     if (hover) outline(this.layout.placements[hover.placement], hover.area, 'hover');
   }
@@ -143,17 +158,17 @@ export class PanelView {
 
   // The current picture as a PNG blob, at the window's own size.
   async snapshot() {
-    const { width, height } = this.layout.window;
+    const { width, height, placements } = this.window;
     const canvas = document.createElement('canvas');
     canvas.width = Math.ceil(width);
     canvas.height = Math.ceil(height);
     const ctx = canvas.getContext('2d');
     const background = new Image();
-    background.src = '/api/background.png';
+    background.src = `/api/background/${this.windowIndex}.png`;
     await background.decode();
     ctx.drawImage(background, 0, 0, width, height);
-    this.layout.placements.forEach((p, i) => {
-      const img = this.images[i];
+    placements.forEach((p) => {
+      const img = this.images[p.index];
       if (img.complete && img.naturalWidth) ctx.drawImage(img, p.x, p.y, p.width, p.height);
     });
     return new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));

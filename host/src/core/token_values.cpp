@@ -1,6 +1,8 @@
 #include "core/token_values.h"
 
 #include <charconv>
+#include <cmath>
+#include <optional>
 #include <limits>
 
 #include "core/catalogue.h"
@@ -51,6 +53,9 @@ std::uint32_t parse_integer(const std::string& token, const json& v) {
       if (ec == std::errc() && end == s.data() + s.size()) return n;
     }
   }
+  const TokenInfo& info = resolve_token(token);
+  if (std::string_view(info.unit) == "BCD")
+    throw Error(token_label(token) + " takes a frequency such as \"110.95\" (two decimals, 100 to 199.99) or its BCD digits as an integer or a \"0x1095\" string, not " + describe(v));
   throw Error(token_label(token) + " takes a 32-bit integer or a \"0x...\" string, not " + describe(v));
 }
 
@@ -78,6 +83,27 @@ std::string gauge_text(const std::string& what, const std::string& text) {
   return *bytes;
 }
 
+// A radio frequency typed as pilots say it ("110.95", or 110.95) to the four
+// BCD digits the receivers hold (0x1095: the leading 1 is implied).
+std::optional<std::uint32_t> frequency_bcd(const json& v) {
+  double mhz = 0;
+  if (v.is_number_float()) {
+    mhz = v.get<double>();
+  } else if (v.is_string()) {
+    const std::string s = v.get<std::string>();
+    if (s.find('.') == std::string::npos) return std::nullopt;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), mhz);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  const double hundredths = std::round(mhz * 100);
+  if (!(mhz >= 100 && mhz < 200) || std::abs(hundredths - mhz * 100) > 1e-6) return std::nullopt;
+  std::uint32_t digits = static_cast<std::uint32_t>(hundredths) - 10000, bcd = 0;
+  for (int shift = 0; shift < 16; shift += 4, digits /= 10) bcd |= (digits % 10) << shift;
+  return bcd;
+}
+
 void set_token(SimVariables& sim, const std::string& key, const json& value) {
   const std::uint32_t token = parse_token_number(key);
   switch (find_token(token)->form) {
@@ -85,6 +111,10 @@ void set_token(SimVariables& sim, const std::string& key, const json& value) {
       sim.set_number(token, parse_number(key, value));
       break;
     case TokenForm::integer:
+      if (const auto bcd = std::string_view(find_token(token)->unit) == "BCD" ? frequency_bcd(value) : std::nullopt) {
+        sim.set_integer(token, *bcd);
+        break;
+      }
       sim.set_integer(token, parse_integer(key, value));
       break;
     case TokenForm::text:

@@ -136,18 +136,12 @@ void Renderer::draw(cairo_t* cr, const LoadedGauge& gauge, double x, double y, d
 
 std::string png_bytes(cairo_surface_t* surface) {
   cairo_surface_flush(surface);
-  if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
-      cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32)
-    return encode_png(cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
-                      cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface));
-  std::string bytes;
-  const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-  };
-  if (cairo_surface_write_to_png_stream(surface, append, &bytes) != CAIRO_STATUS_SUCCESS)
-    throw Error("cannot encode the picture as PNG");
-  return bytes;
+  // Every picture of the host is a cairo ARGB32 image; the one encoder takes it.
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    throw Error("cannot encode the picture as PNG: not a 32-bit image");
+  return encode_png(cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                    cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface));
 }
 
 namespace {

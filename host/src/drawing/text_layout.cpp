@@ -7,6 +7,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "files/hash.h"
 #include "fonts_conf.h"
 
 namespace host {
@@ -40,25 +41,18 @@ std::size_t leading_spaces(std::string_view text) {
 }
 
 std::uint64_t hash_key(const gauge::ELEMENT_STRING& e, std::string_view shape, std::size_t skipped) {
-  std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](unsigned char byte) {
-    h ^= byte;
-    h *= 1099511628211ull;
-  };
-  auto mix_word = [&mix](std::uint64_t word) {
-    for (std::size_t i = 0; i < sizeof word; ++i) mix(static_cast<unsigned char>(word >> (8 * i)));
-  };
+  Fnv1a h;
   // The record's address and what of it decides the layout (a record
   // rebuilt at the same address must not reuse an old layout).
-  mix_word(reinterpret_cast<std::uintptr_t>(&e));
-  mix_word(static_cast<std::uint32_t>(e.header.position.x) | std::uint64_t{static_cast<std::uint32_t>(e.header.position.y)} << 32);
-  mix_word(static_cast<std::uint32_t>(e.box_width) | std::uint64_t{static_cast<std::uint32_t>(e.box_height)} << 32);
-  mix_word(static_cast<std::uint32_t>(e.font_weight));
-  for (char c : std::string_view(e.font_name, strnlen(e.font_name, sizeof e.font_name))) mix(static_cast<unsigned char>(c));
-  mix(0);
-  for (char c : shape) mix(static_cast<unsigned char>(c));
-  mix_word(skipped);
-  return h;
+  h.add_word(reinterpret_cast<std::uintptr_t>(&e));
+  h.add_word(static_cast<std::uint32_t>(e.header.position.x) | std::uint64_t{static_cast<std::uint32_t>(e.header.position.y)} << 32);
+  h.add_word(static_cast<std::uint32_t>(e.box_width) | std::uint64_t{static_cast<std::uint32_t>(e.box_height)} << 32);
+  h.add_word(static_cast<std::uint32_t>(e.font_weight));
+  h.add(std::string_view(e.font_name, strnlen(e.font_name, sizeof e.font_name)));
+  h.add_byte(0);
+  h.add(shape);
+  h.add_word(skipped);
+  return h.value();
 }
 
 // A NUL-terminated copy for cairo, without touching the heap.

@@ -91,6 +91,10 @@ void require_loaded(const ScenarioPlan& plan, const std::string& where, const st
 
 // A recording of every loaded gauge side by side draws pictures of one
 // size; loading or unloading a gauge during it would change that size.
+void require_gauges_movable(const ScenarioPlan& plan, const std::string& where, const std::string& doing) {
+  if (!plan.fixed_gauges.empty()) throw Error(where + ": " + doing + " cannot run here; " + plan.fixed_gauges);
+}
+
 void require_no_side_by_side_recording(const ScenarioPlan& plan, const std::string& where, const std::string& doing) {
   if (!plan.recording.empty())
     throw Error(where + ": " + doing + " would change the size of the pictures that " + plan.recording +
@@ -105,36 +109,76 @@ int area_named(const std::string& gauge, const std::string& name, const std::str
   throw Error(where + ": " + gauge + " has no area named '" + name + "'");
 }
 
-Step parse_click(const json& arg, const std::string& where) {
-  const std::string what = where + " (click)";
+// A gauge's area by its number, or by its name (as `panel inspect` and the
+// workbench show it), found when the step is checked and when it runs.
+struct AreaRef {
+  std::string gauge, name;
+  int number = 0;  // 0: by name
+  std::string where;
+
+  int area() const { return number ? number : area_named(gauge, name, where); }
+  void check(ScenarioPlan& p) const {
+    require_loaded(p, where, gauge);
+    const int a = area();
+    const auto areas = p.mouse_areas(gauge);
+    if (areas && static_cast<std::size_t>(a) > *areas)
+      throw Error(where + ": " + gauge + " has " + std::to_string(*areas) + " mouse area(s); there is no area " +
+                  std::to_string(a));
+  }
+};
+
+AreaRef parse_area_ref(const json& arg, const std::string& what, const std::string& where) {
+  AreaRef ref{.gauge = parse_name(what + " gauge", arg["gauge"]), .where = where};
+  if (arg["area"].is_string())
+    ref.name = arg["area"].get<std::string>();
+  else
+    ref.number = parse_count(what + " area", arg["area"], 1);
+  return ref;
+}
+
+void require_fields(const json& arg, const std::string& what, std::initializer_list<const char*> allowed) {
   require_object(what, arg);
   for (const auto& [key, value] : arg.items())
-    if (key != "gauge" && key != "area" && key != "repeat" && key != "x" && key != "y")
+    if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }))
       throw Error(what + ": unknown field '" + key + "'");
+}
+
+Step parse_click(const json& arg, const std::string& where) {
+  const std::string what = where + " (click)";
+  require_fields(arg, what, {"gauge", "area", "repeat", "x", "y"});
   if (!arg.contains("gauge")) throw Error(what + " needs a \"gauge\"");
   const std::string gauge = parse_name(what + " gauge", arg["gauge"]);
   if (arg.contains("area")) {
     if (arg.contains("x") || arg.contains("y")) throw Error(what + " takes an area or a point, not both");
-    // An area by its number, or by its name (as `panel inspect` and the
-    // workbench show it), found when the step is checked and when it runs.
-    const std::string name = arg["area"].is_string() ? arg["area"].get<std::string>() : std::string();
-    const int number = name.empty() ? parse_count(what + " area", arg["area"], 1) : 0;
+    const AreaRef ref = parse_area_ref(arg, what, where);
     const int repeat = arg.contains("repeat") ? parse_count(what + " repeat", arg["repeat"], 1) : 1;
-    return Step([=](ScenarioContext& c) { c.panel.click_area(gauge, number ? number : area_named(gauge, name, where), repeat); },
-                0, [=](ScenarioPlan& p) {
-                  require_loaded(p, where, gauge);
-                  const int area = number ? number : area_named(gauge, name, where);
-                  const auto areas = p.mouse_areas(gauge);
-                  if (areas && static_cast<std::size_t>(area) > *areas)
-                    throw Error(where + ": " + gauge + " has " + std::to_string(*areas) +
-                                " mouse area(s); there is no area " + std::to_string(area));
-                });
+    return Step([=](ScenarioContext& c) { c.panel.click_area(ref.gauge, ref.area(), repeat); }, 0,
+                [=](ScenarioPlan& p) { ref.check(p); });
   }
   if (!arg.contains("x") || !arg.contains("y")) throw Error(what + " needs an \"area\" or both \"x\" and \"y\"");
   const int x = parse_word(what + " x", arg["x"]);
   const int y = parse_word(what + " y", arg["y"]);
   return Step([=](ScenarioContext& c) { c.panel.click_point(gauge, x, y); }, 0,
               [=](ScenarioPlan& p) { require_loaded(p, where, gauge); });
+}
+
+// An area held down over frames, as a finger on a knob: clicked before
+// each frame, as the workbench clicks a held area.
+Step parse_hold(const json& arg, const std::string& where) {
+  const std::string what = where + " (hold)";
+  require_fields(arg, what, {"gauge", "area", "frames"});
+  if (!arg.contains("gauge") || !arg.contains("area") || !arg.contains("frames"))
+    throw Error(what + " needs a \"gauge\", an \"area\" and \"frames\"");
+  const AreaRef ref = parse_area_ref(arg, what, where);
+  const int frames = parse_count(what + " frames", arg["frames"], 1);
+  return Step(
+      [=](ScenarioContext& c) {
+        for (int i = 0; i < frames; ++i) {
+          c.panel.click_area(ref.gauge, ref.area());
+          c.panel.frame();
+        }
+      },
+      frames, [=](ScenarioPlan& p) { ref.check(p); });
 }
 
 Step parse_write(const json& arg, const std::string& where) {
@@ -151,6 +195,7 @@ Step parse_load(const json& arg, const std::string& where) {
   const std::string gauge = parse_name(where + " (load)", arg);
   return Step([gauge](ScenarioContext& c) { c.panel.load(gauge); }, 0, [=](ScenarioPlan& p) {
     if (p.is_loaded(gauge)) throw Error(where + ": gauge '" + gauge + "' is already loaded");
+    require_gauges_movable(p, where, "loading " + gauge);
     require_no_side_by_side_recording(p, where, "loading " + gauge);
     p.loaded.push_back(gauge);
   });
@@ -160,6 +205,7 @@ Step parse_unload(const json& arg, const std::string& where) {
   const std::string gauge = parse_name(where + " (unload)", arg);
   return Step([gauge](ScenarioContext& c) { c.panel.unload(gauge); }, 0, [=](ScenarioPlan& p) {
     require_loaded(p, where, gauge);
+    require_gauges_movable(p, where, "unloading " + gauge);
     require_no_side_by_side_recording(p, where, "unloading " + gauge);
     std::erase(p.loaded, gauge);
   });
@@ -237,7 +283,8 @@ Step parse_profile(const json& arg, const std::string& where) {
 
 std::map<std::string, StepParser>& step_parsers() {
   static std::map<std::string, StepParser> parsers = {
-      {"set", parse_set},       {"frames", parse_frames}, {"click", parse_click}, {"write", parse_write},
+      {"set", parse_set},       {"frames", parse_frames}, {"click", parse_click}, {"hold", parse_hold},
+      {"write", parse_write},
       {"load", parse_load},     {"unload", parse_unload}, {"dump", parse_dump}, {"profile", parse_profile},
   };
   return parsers;
@@ -345,9 +392,9 @@ void load_panel_gauges(Panel& panel, std::span<const PanelWindow> windows) {
 }
 
 void check_scenario_plan(const Scenario& scenario, Panel& panel, std::span<const PanelWindow> windows,
-                         const OutputFolder& output) {
+                         const OutputFolder& output, const std::string& fixed_gauges) {
   std::map<std::string, std::optional<std::size_t>> probed;
-  ScenarioPlan plan{.windows = windows, .output = output};
+  ScenarioPlan plan{.windows = windows, .output = output, .fixed_gauges = fixed_gauges};
   for (const auto& g : panel.gauges()) plan.loaded.push_back(g->name());
   plan.mouse_areas = [&](const std::string& gauge) -> std::optional<std::size_t> {
     if (panel.is_loaded(gauge)) return panel.gauge(gauge).module().mouse_children().size();

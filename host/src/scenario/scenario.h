@@ -6,7 +6,7 @@
 //  "preset": NAME (a start state, applied before anything else),
 //  "systems": true|false (false: key events are only logged, not carried out),
 //  "follow": true|false (true: the follower flies the autopilot's selections),
-//  "steps": [{"set": {...}}, {"frames": N}, {"click": {...}}, {"write": {...}},
+//  "steps": [{"set": {...}}, {"frames": N}, {"click": {...}}, {"hold": {...}}, {"write": {...}},
 //            {"load": G}, {"unload": G}, {"dump": "label"}, ...]}
 #pragma once
 
@@ -46,6 +46,9 @@ struct ScenarioPlan {
   // now (its load step reports that).
   std::function<std::optional<std::size_t>(const std::string&)> mouse_areas;
   std::string recording;  // the step recording every loaded gauge side by side, if one is
+  // Why gauges cannot be loaded or unloaded in this run, when they cannot
+  // (a host that keeps its gauges placed).
+  std::string fixed_gauges;
 
   bool is_loaded(const std::string& gauge) const;
 };
@@ -101,8 +104,9 @@ void run_scenario(const Scenario& scenario, const std::filesystem::path& modules
 void start_scenario(Panel& panel, const Scenario& scenario, std::span<const PanelWindow> windows);
 // Follows the steps on a model of the panel before any of them runs;
 // throws host::Error naming the step that cannot run.
+// `fixed_gauges`: why a load or unload step cannot run here, if it cannot.
 void check_scenario_plan(const Scenario& scenario, Panel& panel, std::span<const PanelWindow> windows,
-                         const OutputFolder& output);
+                         const OutputFolder& output, const std::string& fixed_gauges = {});
 // Runs the steps in order, telling `on_step` each step's number (from 1)
 // before it runs; throws host::Error naming the step that failed.
 void run_scenario_steps(const Scenario& scenario, ScenarioContext& context,

@@ -2,12 +2,25 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <string_view>
 
 #include "gauge/records.h"
 #include "core/area_names.h"
 
 namespace host::serve {
 namespace {
+
+// A slider's step: whole units for switches and counts, hundredths of Mach,
+// else the power of ten nearest below 1/200 of the range (altitude 100 ft,
+// heading 1 degree, airspeed 1 kt), so a value lands on round numbers.
+double slider_step(const TokenInfo& info) {
+  const std::string_view unit = info.unit;
+  if (unit == "0/1" || unit == "0-2") return 1;
+  if (unit == "Mach") return 0.01;
+  const double span = info.high - info.low;
+  return span > 0 ? std::max(0.001, std::pow(10.0, std::floor(std::log10(span / 200)))) : 1;
+}
 
 VariableView view_of(const TokenInfo& info) {
   VariableView v;
@@ -18,6 +31,7 @@ VariableView view_of(const TokenInfo& info) {
   if (info.form == TokenForm::number) {
     v.min = info.low;
     v.max = info.high;
+    v.step = slider_step(info);
   }
   v.description = info.description;
   return v;

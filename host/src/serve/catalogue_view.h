@@ -19,6 +19,7 @@ struct VariableView {
   std::string unit;
   TokenForm form = TokenForm::number;
   std::optional<double> min, max;  // slider range, when known
+  double step = 0;                 // a slider's step, with the range
   std::string description;
 };
 

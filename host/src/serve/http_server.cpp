@@ -189,11 +189,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         if (path == "/api/state") return json_response(req, http::status::ok, wb.state());
         if (path == "/api/layout") return json_response(req, http::status::ok, wb.layout());
         if (path == "/api/scenarios") return json_response(req, http::status::ok, wb.scenarios());
-        if (path == "/api/background.png") {
+        if (const std::string* png = wb.background_at(path)) {
           Response res{http::status::ok, req.version()};
           res.set(http::field::content_type, "image/png");
           res.keep_alive(req.keep_alive());
-          res.body() = wb.background();
+          res.body() = *png;
           res.prepare_payload();
           return res;
         }
@@ -226,6 +226,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       if (path == "/api/control") return json_response(req, http::status::ok, wb.control(body));
       if (path == "/api/scenario") return json_response(req, http::status::ok, wb.play_scenario(body));
       if (path == "/api/scenario/stop") return json_response(req, http::status::ok, wb.stop_scenario());
+      if (path == "/api/reset") return json_response(req, http::status::ok, wb.reset(body));
       return error_response(req, 404, "no such API call: " + path);
     } catch (const RequestError& e) {
       return error_response(req, e.status, e.what());

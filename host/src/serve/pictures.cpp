@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "files/error.h"
+#include "files/hash.h"
 #include "drawing/panel_window.h"
 
 namespace host::serve {
@@ -13,25 +15,10 @@ namespace {
 
 constexpr double kSideBySideGap = 8;
 
-class Digest {
- public:
-  void add(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ull;
-  }
-  template <class T>
-  void add(const T& value) {
-    add(&value, sizeof value);
-  }
-  std::uint64_t value() const { return hash_; }
-
- private:
-  std::uint64_t hash_ = 0xcbf29ce484222325ull;
-};
-
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
+// The picture as PNG; the surface is freed whatever happens.
+std::string png_and_free(cairo_surface_t* surface) {
+  const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> owner(surface, cairo_surface_destroy);
+  return png_bytes(surface);
 }
 
 }  // namespace
@@ -50,11 +37,7 @@ std::string background_png(Renderer& renderer, Panel& panel, const PanelWindow& 
   cairo_t* cr = cairo_create(surface);
   draw_window(cr, renderer, panel, empty);
   cairo_destroy(cr);
-  std::string png;
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, append_bytes, &png);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) throw Error("cannot encode the window's background");
-  return png;
+  return png_and_free(surface);
 }
 
 PanelWindow side_by_side_window(Renderer& renderer, Panel& panel) {
@@ -71,15 +54,15 @@ PanelWindow side_by_side_window(Renderer& renderer, Panel& panel) {
 }
 
 std::uint64_t picture_digest(const LoadedGauge& gauge, bool night) {
-  Digest d;
-  d.add(gauge.serial());
-  d.add(night);
+  Fnv1a d;
+  d.add_value(gauge.serial());
+  d.add_value(night);
   for (const ElementState& s : gauge.elements()) {
-    d.add(s.element->image_flags);
-    d.add(s.value);
-    d.add(s.x);
-    d.add(s.y);
-    d.add(s.rotation);
+    d.add_value(s.element->image_flags);
+    d.add_value(s.value);
+    d.add_value(s.x);
+    d.add_value(s.y);
+    d.add_value(s.rotation);
     if (const char* text = s.text()) d.add(text, std::strlen(text) + 1);
   }
   return d.value();
@@ -119,11 +102,7 @@ std::string gauge_png(Renderer& renderer, const LoadedGauge& gauge, double width
     throw;
   }
   cairo_destroy(cr);
-  std::string png;
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, append_bytes, &png);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) throw Error(gauge.name() + ": cannot encode its picture");
-  return png;
+  return png_and_free(surface);
 }
 
 std::vector<PictureTracker::Changed> PictureTracker::update(Renderer& renderer, Panel& panel,

@@ -7,16 +7,11 @@ namespace {
 thread_local bool on_player_thread = false;
 }
 
-ScenarioPlayer::ScenarioPlayer(Panel& panel) : panel_(panel) {
-  panel_.add_frame_observer([this](long) {
-    if (on_player_thread) hand_back_and_wait();
-  });
-}
-
 ScenarioPlayer::~ScenarioPlayer() { stop(); }
 
-void ScenarioPlayer::start(std::string name, Scenario scenario, std::span<const PanelWindow> windows) {
+void ScenarioPlayer::start(Panel& panel, std::string name, Scenario scenario, std::span<const PanelWindow> windows) {
   stop();
+  panel_ = &panel;
   name_ = std::move(name);
   scenario_ = std::move(scenario);
   windows_ = windows;
@@ -53,7 +48,14 @@ void ScenarioPlayer::stop() {
   thread_.join();
 }
 
-void ScenarioPlayer::hand_back_and_wait() {
+void ScenarioPlayer::forget() {
+  stop();
+  std::lock_guard lock(mutex_);
+  name_.clear();
+}
+
+void ScenarioPlayer::frame_done() {
+  if (!on_player_thread) return;
   std::unique_lock lock(mutex_);
   ++frames_done_;
   player_turn_ = false;
@@ -68,16 +70,19 @@ void ScenarioPlayer::run() {
     std::unique_lock lock(mutex_);
     turn_changed_.wait(lock, [this] { return player_turn_; });
   }
-  ScenarioContext context{panel_, out_, windows_, OutputFolder()};
+  ScenarioContext context{*panel_, out_, windows_, OutputFolder(), {}};
   std::string error;
   try {
     if (!cancelled_) {
-      for (const Step& step : scenario_.steps) {
-        ++step_;
-        step.run(context);
-      }
+      run_scenario_steps(scenario_, context, [this](std::size_t step) {
+        std::lock_guard lock(mutex_);
+        step_ = step;
+      });
+      for (const auto& finish : context.at_end) finish();
     }
   } catch (const Cancelled&) {
+  } catch (const Error& e) {
+    error = Error::one_line(e.what());  // names its step
   } catch (const std::exception& e) {
     error = "step " + std::to_string(step_) + ": " + Error::one_line(e.what());
   }

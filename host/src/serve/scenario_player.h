@@ -2,10 +2,12 @@
 // run on a thread of their own that hands the panel back after every frame,
 // so the workbench keeps serving (and can pause, step or stop) between any
 // two frames of a long profile. Only one side touches the panel at a time.
+// The steps run through the same engine as `panel run`.
 #pragma once
 
 #include <condition_variable>
 #include <mutex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,16 +19,22 @@ namespace host::serve {
 
 class ScenarioPlayer {
  public:
-  explicit ScenarioPlayer(Panel& panel);
+  ScenarioPlayer() = default;
   ~ScenarioPlayer();
   ScenarioPlayer(const ScenarioPlayer&) = delete;
   ScenarioPlayer& operator=(const ScenarioPlayer&) = delete;
 
-  // Starts `scenario` (stopping any other); nothing runs until advance().
-  void start(std::string name, Scenario scenario, std::span<const PanelWindow> windows);
+  // Starts `scenario` on `panel` (stopping any other); nothing runs until
+  // advance(). Every panel it plays on calls frame_done() after each frame.
+  void start(Panel& panel, std::string name, Scenario scenario, std::span<const PanelWindow> windows);
   // Runs the scenario up to and including its next frame, or to its end.
   void advance();
   void stop();
+  // Stops it and forgets it: the status shows no scenario.
+  void forget();
+  // A frame of a panel has ended: on the player's thread, the panel is
+  // handed back until the next advance().
+  void frame_done();
 
   bool active() const { return thread_.joinable(); }
   struct Progress {
@@ -43,9 +51,8 @@ class ScenarioPlayer {
  private:
   struct Cancelled {};
   void run();
-  void hand_back_and_wait();  // on the player's thread
 
-  Panel& panel_;
+  Panel* panel_ = nullptr;
   Scenario scenario_;
   std::string name_;
   std::span<const PanelWindow> windows_;

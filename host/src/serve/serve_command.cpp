@@ -26,8 +26,10 @@ std::optional<std::filesystem::path> examples_folder(const std::string& given, c
 ServeCommand::ServeCommand(CLI::App& app, std::string& modules) : modules_(modules) {
   command_ = app.add_subcommand("serve", "Run a panel live and serve it to a browser (the workbench)");
   command_->add_option("GAUGE", gauges_, "Gauges to serve side by side (or --panel-cfg)");
-  command_->add_option("--panel-cfg", panel_cfg_, "Panel configuration whose window is served");
-  command_->add_option("--window", window_, "Window of the panel configuration (section or title)");
+  command_->add_option("--panel-cfg", panel_cfg_, "Panel configuration whose windows are served");
+  command_->add_option("--window", windows_,
+                       "A window of the panel configuration to serve (section or title; repeatable; default: all)");
+  command_->add_option("--preset", preset_, "Start state of the panel (and of a Reset)");
   command_->add_option("--port", port_, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
   command_->add_option("--host", host_, "Address to listen on");
   command_->add_option("--allow-host", allowed_hosts_, "Further host name clients use to reach it (repeatable)");
@@ -38,12 +40,14 @@ ServeCommand::ServeCommand(CLI::App& app, std::string& modules) : modules_(modul
 
 void ServeCommand::run() {
   if (gauges_.empty() == panel_cfg_.empty()) throw Error("serve takes gauge names or --panel-cfg FILE");
+  if (!windows_.empty() && panel_cfg_.empty()) throw Error("--window names a window of --panel-cfg FILE");
   WorkbenchOptions options{.modules_dir = modules_,
                            .panel_cfg = panel_cfg_.empty() ? std::nullopt : std::optional<std::filesystem::path>(panel_cfg_),
-                           .window = window_,
+                           .windows = windows_,
                            .gauges = gauges_,
                            .examples_dir = examples_folder(examples_, panel_cfg_),
-                           .rate = rate_};
+                           .rate = rate_,
+                           .preset = preset_};
   Workbench workbench(options);
   serve(workbench, {.host = host_, .port = static_cast<unsigned short>(port_), .allowed_hosts = allowed_hosts_},
         [](const std::string& url) { std::cout << url << std::endl; });

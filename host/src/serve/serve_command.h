@@ -17,8 +17,8 @@ class ServeCommand {
  private:
   CLI::App* command_;
   std::string& modules_;
-  std::string panel_cfg_, window_, host_ = "127.0.0.1", examples_;
-  std::vector<std::string> gauges_, allowed_hosts_;
+  std::string panel_cfg_, host_ = "127.0.0.1", examples_, preset_;
+  std::vector<std::string> gauges_, allowed_hosts_, windows_;
   int port_ = 8080;
   double rate_ = 18;
 };

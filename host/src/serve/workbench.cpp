@@ -3,63 +3,25 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
-#include <fstream>
 
 #include "files/error.h"
 #include "core/json_report.h"
 #include "core/area_events.h"
+#include "core/presets.h"
 #include "files/code_page.h"
 #include "scenario/scenario.h"
-#include "core/systems.h"
 #include "serve/catalogue_view.h"
 #include "drawing/panel_window.h"
 
 namespace host::serve {
 namespace {
 
-// Names that gauges outside this system own on a real panel; here anyone
-// may write them.
-constexpr const char* kOutsideNames[] = {"ilsbtn", "navgps", "abr"};
 constexpr int kMaxRepeat = 1000;
 constexpr int kMaxFrames = 10000;
 constexpr std::size_t kKeptEventRecords = 10000;
-constexpr std::uintmax_t kMaxScenarioBytes = 1 << 20;
 constexpr auto kKeepAlive = std::chrono::seconds(1);
-
-std::string describe(const json& v) {
-  if (v.is_array()) return "a list";
-  if (v.is_object()) return "an object";
-  const std::string s = v.dump();
-  return s.size() > 40 ? s.substr(0, 37) + "..." : s;
-}
-
-const json& require_object(const json& request) {
-  if (!request.is_object()) throw RequestError(400, "the request body must be a JSON object");
-  return request;
-}
-
-void allow_fields(const json& request, std::initializer_list<const char*> fields) {
-  for (const auto& [key, value] : request.items())
-    if (std::none_of(fields.begin(), fields.end(), [&](const char* f) { return key == f; }))
-      throw RequestError(400, "unknown field '" + key + "'");
-}
-
-int whole_number(const json& request, const char* field, int minimum, int maximum) {
-  const json& v = request.at(field);
-  if (v.is_number_integer()) {
-    const auto n = v.get<std::int64_t>();
-    if (n >= minimum && n <= maximum) return static_cast<int>(n);
-  }
-  throw RequestError(400, std::string("\"") + field + "\" takes a whole number from " + std::to_string(minimum) +
-                              " to " + std::to_string(maximum) + ", not " + describe(v));
-}
-
-bool flag(const json& request, const char* field) {
-  const json& v = request.at(field);
-  if (!v.is_boolean()) throw RequestError(400, std::string("\"") + field + "\" takes true or false");
-  return v.get<bool>();
-}
 
 // Consecutive records of the same kind, gauge, event and value fold into one
 // with a count, so a held knob makes one record, not thousands.
@@ -109,20 +71,10 @@ std::string editor_kind(TokenForm form) {
   }
 }
 
-// Scenario steps that draw have nothing to draw on here.
-void skip_drawing_steps() {
-  for (const char* key : {"render", "record"})
-    add_scenario_step(key, [](const json&, const std::string&) { return Step([](ScenarioContext&) {}); });
-}
-
-std::map<std::string, AreaEventSets> explore_events(const WorkbenchOptions& options,
+std::map<std::string, AreaEventSets> explore_events(const std::vector<std::string>& gauges,
                                                     const std::filesystem::path& modules) {
-  std::vector<std::string> gauges = options.gauges;
-  if (options.panel_cfg)
-    for (const GaugePlacement& g : read_panel_config(*options.panel_cfg, options.window).gauges) gauges.push_back(g.module);
   std::map<std::string, AreaEventSets> events;
   for (const std::string& g : gauges) {
-    if (events.contains(g)) continue;
     try {
       events[g] = explore_area_events(modules, g);
     } catch (const Error&) {
@@ -134,40 +86,38 @@ std::map<std::string, AreaEventSets> explore_events(const WorkbenchOptions& opti
 
 }  // namespace
 
-RequestError::RequestError(int status_code, const std::string& message)
-    : std::runtime_error(Error::one_line(message)), status(status_code) {}
-
 Workbench::Workbench(const WorkbenchOptions& options)
-    : options_(options),
-      rate_(options.rate),
-      copies_(options.modules_dir),
-      area_events_(explore_events(options, copies_.dir())),
-      panel_({.modules_dir = copies_.dir()}),
-      watcher_(options.modules_dir),
-      player_(panel_) {
-  skip_drawing_steps();
-  connect_systems(panel_);
-  panel_.set_follow(follow_);
-  panel_.add_key_event_observer([this](const KeyEvent& k) { fresh_events_.push_back(k); });
-  panel_.add_sound_observer([this](const SoundPlayed& s) { fresh_sounds_.push_back(s); });
-  panel_.add_fault_observer([this](const ModuleFault& f) { gauge_failed(f); });
-  for (const char* name : kOutsideNames) panel_.add_outside_name(name, 0);
+    : options_(options), rate_(options.rate), copies_(options.modules_dir), watcher_(options.modules_dir) {
+  skip_drawing_steps();  // nothing is drawn to files here
+  if (!options.preset.empty()) preset_ = find_preset(options.preset).name;
+  const auto serve = [this](const std::string& module) {
+    if (std::find(served_.begin(), served_.end(), module) == served_.end()) served_.push_back(module);
+  };
   if (options.panel_cfg) {
-    window_ = read_panel_config(*options.panel_cfg, options.window);
-    load_window_gauges(panel_, window_);
+    windows_ = read_panel_windows(*options.panel_cfg, options.windows);
+    from_panel_cfg_ = true;
+    for (const PanelWindow& w : windows_)
+      for (const GaugePlacement& g : w.gauges) serve(find_module_name(copies_.dir(), g.module));
   } else {
-    for (const std::string& g : options.gauges)
-      if (!panel_.is_loaded(g)) panel_.load(g);
-    window_ = side_by_side_window(renderer_, panel_);
+    for (const std::string& g : options.gauges) serve(g);
   }
-  if (panel_.gauges().empty()) throw Error("serve needs --panel-cfg FILE or gauge names");
-  pictures_ = std::make_unique<PictureTracker>(place_window(renderer_, panel_, window_));
-  window_pixels_ = window_size(renderer_, panel_, window_);  // placed once, like the pictures
-  background_ = background_png(renderer_, panel_, window_);
-  for (const auto& g : panel_.gauges()) watcher_.watch(g->name());
+  if (served_.empty()) throw Error("serve needs --panel-cfg FILE with gauges placed, or gauge names");
+  area_events_ = explore_events(served_, copies_.dir());
+  install_panel(make_panel(nullptr, preset_));
+  if (!from_panel_cfg_) windows_ = {side_by_side_window(renderer_, *panel_)};
+  for (const PanelWindow& w : windows_) {
+    for (const Placement& p : place_window(renderer_, *panel_, w)) {
+      placements_.push_back(p);
+      placement_windows_.push_back(window_sizes_.size());
+    }
+    window_sizes_.push_back(window_size(renderer_, *panel_, w));
+    backgrounds_.push_back(background_png(renderer_, *panel_, w));
+  }
+  pictures_ = std::make_unique<PictureTracker>(placements_);
+  for (const std::string& g : served_) watcher_.watch(g);
   run_frame();
   layout_changed_ = false;  // the first layout goes out with hello()
-  pictures_->update(renderer_, panel_, {.night = night_});
+  pictures_->update(renderer_, *panel_, {.night = night_});
   changed_variables();
   changed_named();
 }
@@ -175,26 +125,38 @@ Workbench::Workbench(const WorkbenchOptions& options)
 Workbench::~Workbench() { player_.stop(); }
 
 void Workbench::note(const std::string& kind, const std::string& text) {
-  notices_.push_back({{"kind", kind}, {"text", Error::one_line(text)}, {"frame", panel_.frame_count()}});
+  notices_.push_back({{"kind", kind}, {"text", Error::one_line(text)}, {"frame", panel_->frame_count()}});
+}
+
+const std::string* Workbench::background_at(const std::string& path) const {
+  if (path == "/api/background.png") return &backgrounds_.front();
+  // /api/background/N.png: window N of the layout's `windows`
+  constexpr std::string_view prefix = "/api/background/", suffix = ".png";
+  if (!path.starts_with(prefix) || !path.ends_with(suffix)) return nullptr;
+  const std::string number = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+  const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
+  if (number.empty() || number.size() > 4 || !std::all_of(number.begin(), number.end(), digit)) return nullptr;
+  const std::size_t window = std::stoul(number);
+  return window < backgrounds_.size() ? &backgrounds_[window] : nullptr;
 }
 
 void Workbench::run_frame() {
   const bool noting = reads_stale_;
-  const long before = panel_.frame_count();
+  const long before = panel_->frame_count();
   if (noting) {
     read_tokens_.clear();
-    panel_.sim().note_reads(&read_tokens_);
+    panel_->sim().note_reads(&read_tokens_);
   }
   try {
     if (player_.active())
       player_.advance();
     else
-      panel_.frame();
+      panel_->frame();
   } catch (const ModuleFault&) {  // the other gauges ran; gauge_failed has it
   }
   if (noting) {
-    panel_.sim().note_reads(nullptr);
-    if (panel_.frame_count() != before) {
+    panel_->sim().note_reads(nullptr);
+    if (panel_->frame_count() != before) {
       reads_stale_ = false;
       layout_changed_ = true;
     }
@@ -206,13 +168,13 @@ void Workbench::drain_events() {
   for (const KeyEvent& k : std::exchange(fresh_events_, {})) {
     key_event_total_ += static_cast<long>(k.count);
     json record = {{"gauge", k.gauge}, {"event", k.event}, {"name", event_name(k.event)}, {"value", k.value},
-                   {"count", k.count}, {"frame", panel_.frame_count()}};
+                   {"count", k.count}, {"frame", panel_->frame_count()}};
     append_folded(pending_events_, record, kKeptEventRecords);
     append_folded(events_since_state_, std::move(record), kKeptEventRecords);
   }
   for (const SoundPlayed& s : std::exchange(fresh_sounds_, {})) {
     append_folded(pending_events_,
-                  {{"gauge", s.gauge}, {"file", s.file}, {"value", 0}, {"count", 1}, {"frame", panel_.frame_count()}},
+                  {{"gauge", s.gauge}, {"file", s.file}, {"value", 0}, {"count", 1}, {"frame", panel_->frame_count()}},
                   kKeptEventRecords);
     sounds_since_state_.push_back({{"gauge", s.gauge}, {"file", utf8_from_cp1252(s.file)}});
     if (sounds_since_state_.size() > kKeptEventRecords) sounds_since_state_.erase(sounds_since_state_.begin());
@@ -221,8 +183,8 @@ void Workbench::drain_events() {
   // see the events since their previous dump as in `panel run`; with none
   // playing nobody reads them.
   if (!player_.active()) {
-    panel_.take_key_events();
-    panel_.take_sounds();
+    panel_->take_key_events();
+    panel_->take_sounds();
   }
 }
 
@@ -235,11 +197,25 @@ void Workbench::gauge_failed(const ModuleFault& fault) {
 
 void Workbench::take_explored() {
   for (AreaExplorer::Result& r : explorer_.finished()) {
-    if (!panel_.is_loaded(r.gauge)) continue;
+    if (!panel_->is_loaded(r.gauge)) continue;
     if (!r.events) note("error", r.gauge + ": the key events of its areas could not be found");
     area_events_[r.gauge] = r.events ? std::move(*r.events) : AreaEventSets{};
     layout_changed_ = true;
   }
+}
+
+bool Workbench::note_scenario_end() {
+  if (!scenario_running_ || player_.active()) return false;
+  scenario_running_ = false;
+  playing_ = false;  // its last frame stays on show
+  status_changed_ = true;
+  panel_->set_follow(follow_);
+  const auto progress = player_.progress();
+  if (progress.error.empty())
+    note("scenario", progress.name + " finished");
+  else
+    note("error", "scenario " + progress.name + " stopped at " + progress.error);
+  return true;
 }
 
 std::optional<json> Workbench::tick(Clock::time_point now) {
@@ -249,10 +225,10 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
     take_explored();
   }
   // Held areas repeat once a frame; a press not renewed in time ends by itself.
-  std::erase_if(holds_, [&](const Hold& h) { return h.until < now || !panel_.is_loaded(h.gauge); });
+  std::erase_if(holds_, [&](const Hold& h) { return h.until < now || !panel_->is_loaded(h.gauge); });
   for (const Hold& h : holds_) {
     try {
-      if (panel_.is_loaded(h.gauge)) panel_.click_area(h.gauge, h.area);
+      if (panel_->is_loaded(h.gauge)) panel_->click_area(h.gauge, h.area);
     } catch (const ModuleFault&) {  // gauge_failed has it
     }
   }
@@ -262,35 +238,28 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
     run_frame();
   }
   scenario_output_ += player_.take_output();
-  if (scenario_running_ && !player_.active()) {
-    scenario_running_ = false;
-    panel_.set_follow(follow_);
-    const auto progress = player_.progress();
-    if (progress.error.empty())
-      note("scenario", progress.name + " finished");
-    else
-      note("error", "scenario " + progress.name + " stopped at " + progress.error);
-  }
+  note_scenario_end();
 
   json update = {{"type", "update"}};
-  const auto changed = pictures_->update(renderer_, panel_, {.night = night_});
+  const auto changed = pictures_->update(renderer_, *panel_, {.night = night_});
   if (!changed.empty()) {
     json pictures = json::object();
     for (const auto& c : changed) pictures[std::to_string(c.placement)] = base64(*c.png);
     update["pictures"] = std::move(pictures);
   }
   if (json v = changed_variables(); !v.empty()) update["variables"] = std::move(v);
+  if (std::exchange(fresh_panel_, false)) update["fresh"] = true;  // names of the panel before are gone
   if (json n = changed_named(); !n.empty()) update["named"] = std::move(n);
   if (!pending_events_.empty()) update["events"] = std::exchange(pending_events_, json::array());
   if (!notices_.empty()) update["notices"] = std::exchange(notices_, json::array());
   if (!scenario_output_.empty()) update["dumps"] = std::exchange(scenario_output_, {});
   if (layout_changed_) update["layout"] = layout();
   layout_changed_ = false;
-  const bool frame_moved = panel_.frame_count() != last_sent_frame_;
+  const bool frame_moved = panel_->frame_count() != last_sent_frame_;
   if (status_changed_ || update.size() > 1 || (frame_moved && now - last_status_sent_ >= kKeepAlive)) {
     update["status"] = status_json();
     status_changed_ = false;
-    last_sent_frame_ = panel_.frame_count();
+    last_sent_frame_ = panel_->frame_count();
     last_status_sent_ = now;
   }
   if (update.size() == 1) return std::nullopt;
@@ -308,11 +277,11 @@ void Workbench::reload(const std::string& gauge) {
   }
   try {
     try {
-      if (panel_.is_loaded(gauge)) panel_.unload(gauge);  // not when it failed
+      if (panel_->is_loaded(gauge)) panel_->unload(gauge);  // not when it failed
     } catch (const ModuleFault&) {  // its shut-down faulted: it is gone all the same
     }
     copies_.install_checked(gauge);
-    panel_.load(gauge);
+    panel_->load(gauge);
     failed_.erase(gauge);
     reads_stale_ = true;
     note("reload", gauge + " reloaded");
@@ -332,8 +301,8 @@ void Workbench::reload(const std::string& gauge) {
 Workbench::Target Workbench::target_of(const json& request) {
   if (!request.contains("gauge") || !request["gauge"].is_string()) throw RequestError(400, "a \"gauge\" name is needed");
   const std::string gauge = request["gauge"].get<std::string>();
-  if (!panel_.is_loaded(gauge)) throw RequestError(404, "unknown gauge '" + gauge + "'");
-  const auto areas = gauge_areas(panel_.gauge(gauge));
+  if (!panel_->is_loaded(gauge)) throw RequestError(404, "unknown gauge '" + gauge + "'");
+  const auto areas = gauge_areas(panel_->gauge(gauge));
   if (request.contains("area")) {
     if (request.contains("x") || request.contains("y")) throw RequestError(400, "give an area or a point, not both");
     const json& a = request["area"];
@@ -354,7 +323,7 @@ json Workbench::click(const json& request) {
   const Target t = target_of(request);
   const int repeat = request.contains("repeat") ? whole_number(request, "repeat", 1, kMaxRepeat) : 1;
   const long before = key_event_total_;
-  if (t.area) panel_.click_area(t.gauge, t.area, repeat);
+  if (t.area) panel_->click_area(t.gauge, t.area, repeat);
   drain_events();
   return {{"gauge", t.gauge}, {"area", t.area ? json(t.area) : json()}, {"key_events", key_event_total_ - before}};
 }
@@ -363,12 +332,12 @@ json Workbench::press(const json& request, Clock::time_point now) {
   allow_fields(require_object(request), {"gauge", "area", "x", "y"});
   const Target t = target_of(request);
   if (!t.area) return {{"gauge", t.gauge}, {"area", nullptr}};
-  const AreaView area = gauge_areas(panel_.gauge(t.gauge)).at(t.area - 1);
+  const AreaView area = gauge_areas(panel_->gauge(t.gauge)).at(t.area - 1);
   auto held = std::find_if(holds_.begin(), holds_.end(), [&](const Hold& h) { return h.gauge == t.gauge && h.area == t.area; });
   if (held != holds_.end()) {
     held->until = now + kPressLease;
   } else {
-    panel_.click_area(t.gauge, t.area);
+    panel_->click_area(t.gauge, t.area);
     drain_events();
     if (area.repeats) holds_.push_back({t.gauge, t.area, now + kPressLease});
   }
@@ -390,9 +359,13 @@ json Workbench::frames(const json& request) {
   if (!request.contains("count")) throw RequestError(400, "a \"count\" of frames is needed");
   const int count = whole_number(request, "count", 1, kMaxFrames);
   if (playing_) throw RequestError(409, "frames are run one by one only while paused");
-  for (int i = 0; i < count; ++i) run_frame();
+  // A scenario ending among them ends the run there, on its last frame.
+  for (int i = 0; i < count; ++i) {
+    run_frame();
+    if (note_scenario_end()) break;
+  }
   status_changed_ = true;
-  return {{"frame", panel_.frame_count()}};
+  return {{"frame", panel_->frame_count()}};
 }
 
 json Workbench::set(const json& request) {
@@ -411,23 +384,23 @@ json Workbench::set(const json& request) {
     }
     writes.emplace_back(std::to_string(v->token), &value);
   }
-  for (const auto& [token, value] : writes) set_token(panel_.sim(), token, *value);
+  for (const auto& [token, value] : writes) set_token(panel_->sim(), token, *value);
   json values = json::object();
-  for (const VariableView& v : all_variables()) values[std::to_string(v.token)] = variable_value(v, panel_.sim());
+  for (const VariableView& v : all_variables()) values[std::to_string(v.token)] = variable_value(v, panel_->sim());
   return values;
 }
 
 json Workbench::write(const json& request) {
   require_object(request);
   for (const auto& [name, value] : request.items()) {
-    if (!panel_.names().storage(name)) throw RequestError(404, "no gauge has registered the name '" + name + "'");
+    if (!panel_->names().storage(name)) throw RequestError(404, "no gauge has registered the name '" + name + "'");
     if (!value.is_number_integer() || value.get<std::int64_t>() < INT32_MIN || value.get<std::int64_t>() > 0xFFFFFFFFll)
       throw RequestError(400, "name '" + name + "' takes a 32-bit integer, not " + describe(value));
   }
   for (const auto& [name, value] : request.items())
-    panel_.write_named(name, static_cast<std::int32_t>(static_cast<std::uint32_t>(value.get<std::int64_t>())));
+    panel_->write_named(name, static_cast<std::int32_t>(static_cast<std::uint32_t>(value.get<std::int64_t>())));
   json named = json::object();
-  for (const auto& [name, value] : panel_.names().snapshot()) named[name] = value;
+  for (const auto& [name, value] : panel_->names().snapshot()) named[name] = value;
   return named;
 }
 
@@ -439,90 +412,7 @@ json Workbench::control(const json& request) {
   playing_ = playing;
   night_ = night;
   follow_ = follow;
-  if (!scenario_running_) panel_.set_follow(follow_);
-  status_changed_ = true;
-  return status_json();
-}
-
-json Workbench::scenarios() const {
-  json out = json::array();
-  if (!options_.examples_dir) return out;
-  std::error_code ec;
-  std::vector<std::string> files;
-  const auto& root = *options_.examples_dir;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
-       it.increment(ec)) {
-    if (it.depth() > 1) it.disable_recursion_pending();
-    if (it->is_regular_file(ec) && it->path().extension() == ".json")
-      files.push_back(std::filesystem::relative(it->path(), root, ec).generic_string());
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& f : files) out.push_back(f);
-  return out;
-}
-
-json Workbench::play_scenario(const json& request) {
-  allow_fields(require_object(request), {"file", "scenario", "name"});
-  json document;
-  std::string name;
-  if (request.contains("file")) {
-    // Only files the listing offers: a request names one, never a path.
-    const json listed = scenarios();
-    if (!request["file"].is_string() || std::find(listed.begin(), listed.end(), request["file"]) == listed.end())
-      throw RequestError(404, "no scenario " + describe(request["file"]) + " in the examples folder");
-    name = request["file"].get<std::string>();
-    const auto path = *options_.examples_dir / name;
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) > kMaxScenarioBytes) throw RequestError(400, "scenario " + name + " is too large");
-    std::ifstream in(path);
-    document = json::parse(in, nullptr, false);
-    if (document.is_discarded()) throw RequestError(400, "scenario " + name + " is not valid JSON");
-  } else if (request.contains("scenario")) {
-    document = request["scenario"];
-    name = request.contains("name") && request["name"].is_string() ? request["name"].get<std::string>() : "dropped scenario";
-  } else {
-    throw RequestError(400, "a \"file\" from the examples or a \"scenario\" is needed");
-  }
-  if (document.is_object() && document.contains("steps") && document["steps"].is_array())
-    for (std::size_t i = 0; i < document["steps"].size(); ++i) {
-      const json& step = document["steps"][i];
-      if (step.is_object() && (step.contains("load") || step.contains("unload")))
-        throw RequestError(409, "scenario " + name + " step " + std::to_string(i + 1) +
-                                    " loads or unloads a gauge; the workbench keeps its panel");
-    }
-  Scenario scenario;
-  try {
-    scenario = parse_scenario(document);
-  } catch (const Error& e) {
-    throw RequestError(400, "scenario " + name + ": " + e.what());
-  }
-  for (const std::string& g : scenario.panel)
-    if (!panel_.is_loaded(g))
-      throw RequestError(409, "scenario " + name + " is for another panel: " + g + " is not on the served one");
-  for (const auto& [outside, value] : scenario.outside) {
-    if (panel_.names().storage(outside))
-      panel_.write_named(outside, value);
-    else
-      panel_.add_outside_name(outside, value);
-  }
-  // Its first dump sees the events from its start on.
-  drain_events();
-  panel_.take_key_events();
-  panel_.take_sounds();
-  panel_.set_follow(scenario.follow);
-  player_.start(name, std::move(scenario),
-                options_.panel_cfg ? std::span<const PanelWindow>(&window_, 1) : std::span<const PanelWindow>());
-  scenario_running_ = true;
-  playing_ = true;
-  status_changed_ = true;
-  note("scenario", "playing " + name);
-  return status_json();
-}
-
-json Workbench::stop_scenario() {
-  player_.stop();
-  scenario_running_ = false;
-  panel_.set_follow(follow_);
+  if (!scenario_running_) panel_->set_follow(follow_);
   status_changed_ = true;
   return status_json();
 }
@@ -530,7 +420,7 @@ json Workbench::stop_scenario() {
 json Workbench::changed_variables() {
   json out = json::object();
   for (const VariableView& v : all_variables()) {
-    json value = variable_value(v, panel_.sim());
+    json value = variable_value(v, panel_->sim());
     auto& sent = sent_values_[v.token];
     if (sent == value) continue;
     sent = value;
@@ -541,7 +431,7 @@ json Workbench::changed_variables() {
 
 json Workbench::changed_named() {
   json out = json::object();
-  for (const auto& [name, value] : panel_.names().snapshot()) {
+  for (const auto& [name, value] : panel_->names().snapshot()) {
     auto it = sent_named_.find(name);
     if (it != sent_named_.end() && it->second == value) continue;
     sent_named_[name] = value;
@@ -557,25 +447,41 @@ json Workbench::status_json() {
     scenario = {{"name", p.name},     {"frames_done", p.frames_done}, {"frames_total", p.frames_total},
                 {"step", p.step},     {"steps", p.steps},             {"finished", p.finished && !player_.active()},
                 {"error", p.error}};
-  return {{"frame", panel_.frame_count()}, {"playing", playing_}, {"night", night_}, {"follow", follow_},
-          {"rate", rate_},                 {"scenario", scenario}, {"key_events", key_event_total_}};
+  return {{"frame", panel_->frame_count()}, {"playing", playing_}, {"night", night_}, {"follow", follow_},
+          {"rate", rate_},                 {"scenario", scenario}, {"key_events", key_event_total_},
+          {"preset", preset_}};
 }
 
-json Workbench::layout() {
-  const auto [w, h] = window_pixels_;  // a gauge that failed is not there to measure
-  json placements = json::array();
-  for (const Placement& p : pictures_->placements()) {
-    json j = {{"gauge", p.gauge}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}};
+json Workbench::window_layouts() {
+  json windows = json::array();
+  for (std::size_t w = 0; w < windows_.size(); ++w)
+    windows.push_back({{"section", windows_[w].section}, {"title", windows_[w].title},
+                       {"width", window_sizes_[w].first}, {"height", window_sizes_[w].second},
+                       {"placements", json::array()}});
+  // Picture numbers run across every window; each window lists its own.
+  for (std::size_t i = 0; i < placements_.size(); ++i) {
+    const Placement& p = placements_[i];
+    json j = {{"index", i}, {"gauge", p.gauge}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height},
+              {"window", windows_[placement_windows_[i]].section}};
     if (const auto failed = failed_.find(p.gauge); failed != failed_.end()) j["failed"] = failed->second;
-    if (panel_.is_loaded(p.gauge)) {
-      const auto [gw, gh] = renderer_.gauge_size(panel_.gauge(p.gauge));
+    if (panel_->is_loaded(p.gauge)) {
+      const auto [gw, gh] = renderer_.gauge_size(panel_->gauge(p.gauge));
       j["gauge_width"] = gw;
       j["gauge_height"] = gh;
     }
-    placements.push_back(std::move(j));
+    windows[placement_windows_[i]]["placements"].push_back(std::move(j));
   }
+  return windows;
+}
+
+json Workbench::layout() {
+  const json windows = window_layouts();
+  json placements = json::array();
+  for (const json& w : windows)
+    for (const json& p : w["placements"]) placements.push_back(p);
+  std::sort(placements.begin(), placements.end(), [](const json& a, const json& b) { return a["index"] < b["index"]; });
   json gauges = json::object();
-  for (const auto& g : panel_.gauges()) {
+  for (const auto& g : panel_->gauges()) {
     json areas = json::array();
     const auto known = area_events_.find(g->name());
     for (const AreaView& a : gauge_areas(*g)) {
@@ -595,14 +501,17 @@ json Workbench::layout() {
       if (read_tokens_.contains(v.token) != read) continue;
       json j = {{"token", v.token}, {"name", v.name},   {"unit", v.unit}, {"form", editor_kind(v.form)},
                 {"read", read},     {"description", v.description}};
-      if (v.min && v.max) j["range"] = {*v.min, *v.max};
+      if (v.min && v.max) {
+        j["range"] = {*v.min, *v.max};
+        j["step"] = v.step;
+      }
       variables.push_back(std::move(j));
     }
-  return {{"window", {{"width", w}, {"height", h}, {"title", window_.title}, {"section", window_.section}}},
-          {"placements", placements},
-          {"gauges", gauges},
-          {"variables", variables},
-          {"scenarios", scenarios()}};
+  json first = windows.front();
+  first.erase("placements");
+  return {{"windows", windows},     {"window", first},          {"placements", placements},
+          {"gauges", gauges},       {"variables", variables},   {"scenarios", scenarios()},
+          {"presets", presets()}};
 }
 
 json Workbench::hello() {
@@ -610,16 +519,16 @@ json Workbench::hello() {
   for (std::size_t i = 0; i < pictures_->placements().size(); ++i)
     if (!pictures_->png(i).empty()) pictures[std::to_string(i)] = base64(pictures_->png(i));
   json variables = json::object();
-  for (const VariableView& v : all_variables()) variables[std::to_string(v.token)] = variable_value(v, panel_.sim());
+  for (const VariableView& v : all_variables()) variables[std::to_string(v.token)] = variable_value(v, panel_->sim());
   json named = json::object();
-  for (const auto& [name, value] : panel_.names().snapshot()) named[name] = value;
+  for (const auto& [name, value] : panel_->names().snapshot()) named[name] = value;
   return {{"type", "hello"}, {"layout", layout()},   {"pictures", pictures},
           {"variables", variables}, {"named", named}, {"status", status_json()}};
 }
 
 json Workbench::state() {
   drain_events();
-  json dump = dump_json(panel_, "state", DumpEvents::leave);
+  json dump = dump_json(*panel_, "state", DumpEvents::leave, scenario_windows());
   dump["key_events"] = std::exchange(events_since_state_, json::array());
   dump["sounds"] = std::exchange(sounds_since_state_, json::array());
   return dump;

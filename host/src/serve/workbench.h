@@ -1,6 +1,8 @@
-// The live workbench: one panel run at the simulator's frame rate, which
-// clients watch and drive. Everything here runs on the server's one thread;
-// requests and frames never overlap.
+// The live workbench: one panel (every served window of a panel.cfg, or
+// gauges side by side) run at the simulator's frame rate, which clients
+// watch and drive. A reset or a scenario's start serves a new panel in its
+// place. Everything here runs on the server's one thread; requests and
+// frames never overlap.
 #pragma once
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include "serve/area_explorer.h"
 #include "serve/module_watcher.h"
 #include "serve/pictures.h"
+#include "serve/request_fields.h"
 #include "serve/scenario_player.h"
 
 namespace host::serve {
@@ -27,19 +30,14 @@ namespace host::serve {
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// A request that cannot be carried out; nothing has changed.
-struct RequestError : std::runtime_error {
-  RequestError(int status, const std::string& message);
-  int status;
-};
-
 struct WorkbenchOptions {
   std::filesystem::path modules_dir;
   std::optional<std::filesystem::path> panel_cfg;
-  std::string window;               // of the panel configuration
-  std::vector<std::string> gauges;  // without a panel configuration
+  std::vector<std::string> windows;  // of the panel configuration; none: every window
+  std::vector<std::string> gauges;   // without a panel configuration
   std::optional<std::filesystem::path> examples_dir;  // scenarios offered by name
-  double rate = 18;                 // frames per second
+  double rate = 18;                  // frames per second
+  std::string preset;                // the start state of a fresh panel; empty: every variable 0
 };
 
 // How long a press holds an area without being renewed.
@@ -57,7 +55,7 @@ class Workbench {
   std::optional<json> tick(Clock::time_point now);
 
   json hello();    // all a new client needs: layout, pictures, values, status
-  json layout();   // window, gauges with their boxes and areas, variables
+  json layout();   // windows with their placements, gauges with their areas, variables
   json state();    // the dump of `panel run`
   json set(const json& request);
   json write(const json& request);
@@ -67,10 +65,19 @@ class Workbench {
   json frames(const json& request);
   json control(const json& request);
   json scenarios() const;
+  json presets() const;  // [{name, description}]
+  // Starts a scenario as `panel run` starts it, on a fresh panel, or with
+  // "continue" on the panel as it is; play pauses when it ends.
   json play_scenario(const json& request);
   json stop_scenario();
+  // A fresh panel: every gauge unloaded and loaded again, every variable at
+  // the preset's value (the request's, else the served one).
+  json reset(const json& request);
 
-  const std::string& background() const { return background_; }  // PNG
+  // The picture of a window without its gauges (PNG) that a request path
+  // asks for: /api/background.png for the first window,
+  // /api/background/N.png for window N of the layout; null for another path.
+  const std::string* background_at(const std::string& path) const;
   long key_event_total() const { return key_event_total_; }
   double rate() const { return rate_; }
 
@@ -85,9 +92,20 @@ class Workbench {
     int area = 0;
   };
   Target target_of(const json& request);
+  // A panel as the workbench starts it (scenario null, with `preset`), or
+  // as `scenario` starts; the served panel is not touched.
+  std::unique_ptr<Panel> make_panel(const Scenario* scenario, const std::string& preset);
+  // Serves `panel` from now on; the one before is unloaded.
+  void install_panel(std::unique_ptr<Panel> panel);
+  Scenario parse_requested_scenario(const json& request, std::string& name) const;
+  void start_fresh(const std::string& name, Scenario scenario);
+  void start_continuing(const std::string& name, Scenario scenario);
+  std::span<const PanelWindow> scenario_windows() const;
   // A frame of the panel, or of the scenario playing on it.
   void run_frame();
   void drain_events();
+  // A scenario that was running has ended: play pauses. True when it just did.
+  bool note_scenario_end();
   void reload(const std::string& gauge);
   void gauge_failed(const ModuleFault& fault);
   void take_explored();
@@ -95,11 +113,19 @@ class Workbench {
   json changed_variables();
   json changed_named();
   json status_json();
+  json window_layouts();
   void note(const std::string& kind, const std::string& text);
 
   WorkbenchOptions options_;
   double rate_;
   ModuleCopies copies_;  // before the panel: it loads from them
+  // The served windows: the panel configuration's, or one of the gauges side by side.
+  std::vector<PanelWindow> windows_;
+  bool from_panel_cfg_ = false;
+  std::vector<std::string> served_;  // the served gauges' modules, in load order
+  std::string preset_;               // the start state of the latest fresh panel
+  bool systems_ = true;              // whether the panel's systems stand-in runs
+  bool sound_module_ = true;         // whether the panel has the sound module
   // The events each area can send, found by clicking in panels of their own.
   std::map<std::string, AreaEventSets> area_events_;
   AreaExplorer explorer_;
@@ -107,16 +133,18 @@ class Workbench {
   // outlive the panel, whose gauges may still send some as they unload.
   std::vector<KeyEvent> fresh_events_;
   std::vector<SoundPlayed> fresh_sounds_;
-  Panel panel_;
+  ScenarioPlayer player_;  // before the panel: the panel's frames call it
+  std::unique_ptr<Panel> panel_;
   Renderer renderer_;
-  PanelWindow window_;
+  std::vector<Placement> placements_;  // every window's, in window order
+  std::vector<std::size_t> placement_windows_;  // the window of each placement
   std::unique_ptr<PictureTracker> pictures_;
-  std::pair<int, int> window_pixels_{};
-  std::string background_;
+  std::vector<std::string> backgrounds_;
+  std::vector<std::pair<int, int>> window_sizes_;
   ModuleWatcher watcher_;
-  ScenarioPlayer player_;
   bool playing_ = true, night_ = false, status_changed_ = true, layout_changed_ = false, scenario_running_ = false;
   bool follow_ = true;  // the page's setting; a playing scenario uses its own
+  bool fresh_panel_ = false;  // a new panel is served since the last update
   std::vector<Hold> holds_;
   // Gauges taken off the panel by a fault in their code, with its message,
   // until their module is rebuilt.

@@ -1,0 +1,25 @@
+// Reading the fields of a workbench request: each refusal is a RequestError
+// with the status to answer and a message that names the field.
+#pragma once
+
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace host::serve {
+
+// A request that cannot be carried out; nothing has changed.
+struct RequestError : std::runtime_error {
+  RequestError(int status, const std::string& message);
+  int status;
+};
+
+// A value as a message shows it, cut short.
+std::string describe(const nlohmann::json& value);
+const nlohmann::json& require_object(const nlohmann::json& request);
+void allow_fields(const nlohmann::json& request, std::initializer_list<const char*> fields);
+int whole_number(const nlohmann::json& request, const char* field, int minimum, int maximum);
+bool flag(const nlohmann::json& request, const char* field);
+
+}  // namespace host::serve

@@ -183,6 +183,7 @@ Panel::Panel(PanelOptions options)
 }
 
 Panel::~Panel() {
+  fault_observers_.clear();  // their owner may be half destroyed already
   try {
     unload_all();
   } catch (const Error&) {  // a gauge that faulted on its way out is gone all the same
@@ -253,7 +254,12 @@ LoadedGauge& Panel::load(const std::string& name) {
   if (find(name)) throw Error("gauge '" + name + "' is already loaded");
   auto g = std::make_unique<LoadedGauge>();
   g->serial_ = next_load_serial++;
-  g->module_ = std::make_unique<GaugeModule>(options_.modules_dir, name);
+  try {
+    g->module_ = std::make_unique<GaugeModule>(options_.modules_dir, name);
+  } catch (const ModuleFault& fault) {  // in its constructors: nothing of it was loaded
+    tell_fault(fault);
+    throw;
+  }
   for (ELEMENT_HEADER* e : g->module_->elements()) {
     g->elements_.push_back({e});
     if (e->element_type == kString) {

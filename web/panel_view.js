@@ -22,6 +22,13 @@ export class PanelView {
     root.addEventListener('pointerleave', () => { this.hoverBox.hidden = true; this.drawOverlay(null); });
     root.addEventListener('pointerdown', (e) => this.down(e));
     for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) root.addEventListener(type, () => this.up());
+    root.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
+    // Areas too small for their names show numbers; this names them.
+    this.legend = document.createElement('div');
+    this.legend.id = 'area-legend';
+    this.legend.hidden = true;
+    root.after(this.legend);
+    root.addEventListener('contextmenu', (e) => e.preventDefault());  // a long touch holds, it opens no menu
     window.addEventListener('blur', () => this.up());
   }
 
@@ -57,6 +64,10 @@ export class PanelView {
   setWindow(index) { this.windowIndex = index; this.resize(); }
 
   setZoom(zoom) { this.zoom = zoom; this.resize(); }
+  // The server dims the background at night as it dims the gauges; the
+  // query keeps the browser's cached day and night pictures apart.
+  setNight(night) { if (this.night !== night) { this.night = night; this.resize(); } }
+  backgroundUrl() { return `/api/background/${this.windowIndex}.png?night=${this.night ? 1 : 0}`; }
   setShowAreas(show) { this.showAreas = show; this.drawOverlay(null); }
 
   resize() {
@@ -64,7 +75,7 @@ export class PanelView {
     const { width, height } = this.window;
     const z = this.zoom;
     Object.assign(this.root.style, {
-      width: `${width * z}px`, height: `${height * z}px`, backgroundImage: `url(/api/background/${this.windowIndex}.png)`,
+      width: `${width * z}px`, height: `${height * z}px`, backgroundImage: `url(${this.backgroundUrl()})`,
     });
     this.root.dataset.window = this.window.section;
     this.overlay.setAttribute('width', width * z);
@@ -122,13 +133,32 @@ export class PanelView {
       r.setAttribute('height', a.height * sy * z);
       if (cls) r.setAttribute('class', cls);
       const title = document.createElementNS(SVG, 'title');
-      title.textContent = `${p.gauge} · ${a.name}`;
+      title.textContent = `${p.gauge} · ${a.index} ${a.name}`;
       r.append(title);
       this.overlay.append(r);
+      return { x: (p.x + a.x * sx) * z, y: (p.y + a.y * sy) * z, width: a.width * sx * z };
+    };
+    // Each area's number, with its name where it fits (as render --areas
+    // labels them); scenarios name areas either way.
+    const legend = [];
+    const label = (box, p, a) => {
+      const text = document.createElementNS(SVG, 'text');
+      const named = `${a.index} ${a.name}`;
+      const fits = !a.name || named.length * 6 <= box.width;
+      if (!fits) legend.push(`${p.gauge} ${named}`);
+      text.textContent = fits && a.name ? named : String(a.index);
+      text.setAttribute('x', box.x + 2);
+      text.setAttribute('y', box.y + 10);
+      text.dataset.area = a.index;
+      this.overlay.append(text);
     };
     if (this.showAreas)
       for (const p of this.window.placements)
-        for (const a of (this.layout.gauges[p.gauge]?.areas ?? [])) if (p.gauge_width) outline(p, a, '');
+        for (const a of (this.layout.gauges[p.gauge]?.areas ?? [])) if (p.gauge_width) label(outline(p, a, ''), p, a);
+    if (!hover) {
+      this.legend.hidden = legend.length === 0;
+      this.legend.replaceChildren(...legend.map((line) => Object.assign(document.createElement('span'), { textContent: line })));
+    }
     if (hover) outline(this.layout.placements[hover.placement], hover.area, 'hover');
   }
 
@@ -149,6 +179,20 @@ export class PanelView {
     this.hold = { target, timer: setInterval(renew, RENEW_MS) };
   }
 
+  // The wheel over a knob turns it: a notch up clicks its right half, a
+  // notch down its left half, once per notch.
+  wheel(event) {
+    const hit = this.hit(event);
+    const knob = hit && /^(.*), (left|right) half$/.exec(hit.area.name);
+    if (!knob) return;
+    event.preventDefault();
+    const side = event.deltaY < 0 ? 'right' : 'left';
+    const area = this.layout.gauges[hit.gauge].areas.find((a) => a.name === `${knob[1]}, ${side} half`);
+    if (!area || event.deltaY === 0) return;
+    const notches = event.deltaMode === 0 ? Math.max(1, Math.round(Math.abs(event.deltaY) / 100)) : Math.abs(Math.round(event.deltaY)) || 1;
+    for (let i = 0; i < notches; ++i) call('/api/click', { gauge: hit.gauge, area: area.index }).catch(this.onError);
+  }
+
   up() {
     if (!this.hold) return;
     clearInterval(this.hold.timer);
@@ -164,7 +208,7 @@ export class PanelView {
     canvas.height = Math.ceil(height);
     const ctx = canvas.getContext('2d');
     const background = new Image();
-    background.src = `/api/background/${this.windowIndex}.png`;
+    background.src = this.backgroundUrl();
     await background.decode();
     ctx.drawImage(background, 0, 0, width, height);
     placements.forEach((p) => {

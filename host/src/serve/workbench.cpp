@@ -111,7 +111,7 @@ Workbench::Workbench(const WorkbenchOptions& options)
       placement_windows_.push_back(window_sizes_.size());
     }
     window_sizes_.push_back(window_size(renderer_, *panel_, w));
-    backgrounds_.push_back(background_png(renderer_, *panel_, w));
+    backgrounds_.push_back({background_png(renderer_, *panel_, w), background_png(renderer_, *panel_, w, true)});
   }
   pictures_ = std::make_unique<PictureTracker>(placements_);
   for (const std::string& g : served_) watcher_.watch(g);
@@ -129,7 +129,7 @@ void Workbench::note(const std::string& kind, const std::string& text) {
 }
 
 const std::string* Workbench::background_at(const std::string& path) const {
-  if (path == "/api/background.png") return &backgrounds_.front();
+  if (path == "/api/background.png") return &backgrounds_.front()[night_];
   // /api/background/N.png: window N of the layout's `windows`
   constexpr std::string_view prefix = "/api/background/", suffix = ".png";
   if (!path.starts_with(prefix) || !path.ends_with(suffix)) return nullptr;
@@ -137,7 +137,7 @@ const std::string* Workbench::background_at(const std::string& path) const {
   const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
   if (number.empty() || number.size() > 4 || !std::all_of(number.begin(), number.end(), digit)) return nullptr;
   const std::size_t window = std::stoul(number);
-  return window < backgrounds_.size() ? &backgrounds_[window] : nullptr;
+  return window < backgrounds_.size() ? &backgrounds_[window][night_] : nullptr;
 }
 
 void Workbench::run_frame() {
@@ -146,6 +146,13 @@ void Workbench::run_frame() {
   if (noting) {
     read_tokens_.clear();
     panel_->sim().note_reads(&read_tokens_);
+  }
+  // Held areas repeat once a frame, so not while paused, and once a Step.
+  for (const Hold& h : holds_) {
+    try {
+      if (panel_->is_loaded(h.gauge)) panel_->click_area(h.gauge, h.area);
+    } catch (const ModuleFault&) {  // gauge_failed has it
+    }
   }
   try {
     if (player_.active())
@@ -224,15 +231,8 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
     for (const std::string& g : watcher_.poll()) reload(g);
     take_explored();
   }
-  // Held areas repeat once a frame; a press not renewed in time ends by itself.
+  // A press not renewed in time ends by itself.
   std::erase_if(holds_, [&](const Hold& h) { return h.until < now || !panel_->is_loaded(h.gauge); });
-  for (const Hold& h : holds_) {
-    try {
-      if (panel_->is_loaded(h.gauge)) panel_->click_area(h.gauge, h.area);
-    } catch (const ModuleFault&) {  // gauge_failed has it
-    }
-  }
-  drain_events();
   if (playing_) {
     if (player_.active()) status_changed_ = true;
     run_frame();

@@ -5,6 +5,7 @@
 // frames never overlap.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -139,7 +140,7 @@ class Workbench {
   std::vector<Placement> placements_;  // every window's, in window order
   std::vector<std::size_t> placement_windows_;  // the window of each placement
   std::unique_ptr<PictureTracker> pictures_;
-  std::vector<std::string> backgrounds_;
+  std::vector<std::array<std::string, 2>> backgrounds_;  // by day and at night
   std::vector<std::pair<int, int>> window_sizes_;
   ModuleWatcher watcher_;
   bool playing_ = true, night_ = false, status_changed_ = true, layout_changed_ = false, scenario_running_ = false;

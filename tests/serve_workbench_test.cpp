@@ -313,6 +313,57 @@ TEST(Workbench, ReloadRefusesAModuleItCannotServe) {
   }
 }
 
+// A gauge whose code faults is marked failed on the page and unloaded, the
+// other gauge keeps running, and the next build of its module loads again.
+TEST(Workbench, FaultingGaugeIsMarkedFailedAndLoadsAgainWhenRebuilt) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("workbench-fault-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path fixtures = FIXTURE_MODULES_DIR, built = GAUGE_MODULES_DIR;
+  fs::copy_file(built / "GaugeSound.so", dir / "GaugeSound.so");
+  fs::copy_file(built / "Orlenbay.so", dir / "Orlenbay.so");
+  fs::copy_file(fixtures / "FixtureFault.so", dir / "FixtureFault.so");
+  Workbench wb({.modules_dir = dir, .gauges = {"FixtureFault", "Orlenbay"}});
+  const auto placement = [&](const std::string& gauge) {
+    const json layout = wb.layout();
+    for (const json& p : layout["placements"])
+      if (p["gauge"] == gauge) return p;
+    return json();
+  };
+  const auto t0 = Clock::now();
+  wb.tick(t0);
+  wb.write({{"fxfault", 1}});
+  const auto update = wb.tick(t0 + 55ms);
+  ASSERT_TRUE(update);
+  ASSERT_TRUE(update->contains("notices")) << update->dump();
+  const json& notice = (*update)["notices"][0];
+  EXPECT_EQ(notice["kind"], "failed");
+  EXPECT_NE(notice["text"].get<std::string>().find("FixtureFault faulted in its element callback 1: SIGSEGV"),
+            std::string::npos) << notice.dump();
+  EXPECT_TRUE(placement("FixtureFault").contains("failed"));
+  EXPECT_FALSE(wb.layout()["gauges"].contains("FixtureFault"));
+  const long frame = (*update)["status"]["frame"];
+  wb.tick(t0 + 110ms);
+  EXPECT_GT(wb.control(json::object())["frame"].get<long>(), frame) << "the panel stopped";
+  EXPECT_TRUE(wb.layout()["gauges"].contains("Orlenbay"));
+
+  fs::copy_file(fixtures / "FixtureFault.so", dir / "new.so");
+  fs::rename(dir / "new.so", dir / "FixtureFault.so");
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  bool loaded = false;
+  for (int i = 3; !loaded && std::chrono::steady_clock::now() < deadline; ++i) {
+    wb.tick(t0 + i * 250ms);
+    loaded = wb.layout()["gauges"].contains("FixtureFault");
+    if (!loaded) std::this_thread::sleep_for(10ms);  // poll, not a wait before asserting
+  }
+  ASSERT_TRUE(loaded);
+  EXPECT_FALSE(placement("FixtureFault").contains("failed"));
+  wb.tick(Clock::now() + 1h);
+  EXPECT_EQ(wb.state()["named"]["fxfault"], 0) << "the new load runs without fault";
+  fs::remove_all(dir);
+}
+
 TEST(Workbench, PausedPanelRunsFramesOnRequest) {
   Workbench wb = make_workbench();
   wb.control({{"playing", false}});

@@ -41,6 +41,10 @@ export class PanelView {
       const img = document.createElement('img');
       img.alt = p.gauge;
       img.dataset.gauge = p.gauge;
+      if (p.failed) {  // its code faulted: stopped until its module is rebuilt
+        img.classList.add('failed');
+        img.title = p.failed;
+      }
       if (keep[i]) img.src = keep[i];
       this.root.insertBefore(img, this.overlay);
       return img;

@@ -52,7 +52,8 @@ struct Outcome {
 };
 
 // Runs the panel program without a shell, so empty and odd arguments pass as they are.
-Outcome run_panel(std::vector<std::string> args, const fs::path& scratch) {
+// `environment` holds NAME=VALUE texts added to the program's own.
+Outcome run_panel(std::vector<std::string> args, const fs::path& scratch, const std::vector<std::string>& environment = {}) {
   bool has_modules = false;
   for (const auto& a : args) has_modules |= a == "--modules";
   if (!has_modules && !args.empty() && args[0] != "--help") {
@@ -66,6 +67,7 @@ Outcome run_panel(std::vector<std::string> args, const fs::path& scratch) {
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv{const_cast<char*>(PANEL_EXECUTABLE)};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -521,6 +523,68 @@ const FailingRecording kFailingRecordings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, RecordingFails, ::testing::ValuesIn(kFailingRecordings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A gauge whose code faults (tests/fixtures/FixtureFault.cpp) ends the run
+// with one line naming the gauge, the call that faulted and the signal, and
+// a status that is no signal's: its fault was contained.
+struct FaultingGauge {
+  const char* name;
+  const char* fault_at;  // FIXTURE_FAULT_AT: the step of its life that faults; "" none
+  const char* scenario;
+  const char* message;
+};
+
+class FaultingGaugeRun : public ::testing::TestWithParam<FaultingGauge> {};
+
+TEST_P(FaultingGaugeRun, EndsWithOneLineNamingGaugeCallAndSignal) {
+  const FaultingGauge& c = GetParam();
+  const CaseFolders folders("faulting_gauge", c.name);
+  std::ofstream(folders.dir / "s.json") << c.scenario;
+  std::vector<std::string> environment;
+  if (*c.fault_at) environment.push_back(std::string("FIXTURE_FAULT_AT=") + c.fault_at);
+  const Outcome r = run_panel({"run", (folders.dir / "s.json").string(), "--modules", FIXTURE_MODULES_DIR},
+                              folders.scratch, environment);
+  EXPECT_GE(r.status, 1);
+  EXPECT_LT(r.status, 128) << "ended by a signal";
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.err, std::string("panel: ") + c.message + "\n");
+}
+
+// The good gauge beside it runs a frame first; then the faulting one is told
+// its kind of fault through its own name.
+#define BESIDE_A_GOOD_GAUGE(kind) \
+  R"({"panel":["FixtureOlder","FixtureFault"],"steps":[{"frames":1},{"write":{"fxfault":)" #kind R"(}},{"frames":1}]})"
+constexpr const char* kTwoFrames = R"({"panel":["FixtureOlder","FixtureFault"],"steps":[{"frames":2}]})";
+
+const FaultingGauge kFaultingGauges[] = {
+    {"null_pointer", "", BESIDE_A_GOOD_GAUGE(1),
+     "step 3: FixtureFault faulted in its element callback 1: SIGSEGV (invalid memory access)"},
+    {"division_by_zero", "", BESIDE_A_GOOD_GAUGE(2),
+     "step 3: FixtureFault faulted in its element callback 1: SIGFPE (arithmetic fault)"},
+    {"abort", "", BESIDE_A_GOOD_GAUGE(3), "step 3: FixtureFault faulted in its element callback 1: SIGABRT (aborted)"},
+    {"illegal_instruction", "", BESIDE_A_GOOD_GAUGE(4),
+     "step 3: FixtureFault faulted in its element callback 1: SIGILL (illegal instruction)"},
+    {"stack_overflow", "", BESIDE_A_GOOD_GAUGE(5),
+     "step 3: FixtureFault faulted in its element callback 1: SIGSEGV (invalid memory access)"},
+    {"mouse_area", "", R"({"panel":["FixtureFault"],"steps":[{"click":{"gauge":"FixtureFault","area":1}}]})",
+     "step 1: FixtureFault faulted in its mouse area 1: SIGSEGV (invalid memory access)"},
+    {"constructor", "constructor", kTwoFrames, "FixtureFault faulted in its load: SIGSEGV (invalid memory access)"},
+    {"pre_install", "install", kTwoFrames, "FixtureFault faulted in its pre-install service: SIGSEGV (invalid memory access)"},
+    {"pre_draw", "predraw", kTwoFrames, "step 1: FixtureFault faulted in its pre-draw service: SIGSEGV (invalid memory access)"},
+    {"pre_kill_at_the_end", "kill", kTwoFrames,
+     "FixtureFault faulted in its pre-kill service: SIGSEGV (invalid memory access)"},
+    {"pre_kill_in_an_unload_step", "kill", R"({"panel":["FixtureFault"],"steps":[{"frames":1},{"unload":"FixtureFault"}]})",
+     "step 2: FixtureFault faulted in its pre-kill service: SIGSEGV (invalid memory access)"},
+    {"destructor", "destructor", kTwoFrames, "FixtureFault faulted in its unload: SIGSEGV (invalid memory access)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, FaultingGaugeRun, ::testing::ValuesIn(kFaultingGauges),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "gauge/platform_standin.h"
@@ -105,7 +106,26 @@ SourceSlots source_slots(ELEMENT_HEADER* e) {
   }
 }
 
-double call(ElementCallback callback, ELEMENT_HEADER* e) { return callback ? callback(e) : 0.0; }
+// Each callback of an element is a guarded call of its own; `call` names it.
+double call(const ModuleCall& running, ElementCallback callback, ELEMENT_HEADER* e) {
+  return callback ? call_module(running, [&] { return callback(e); }) : 0.0;
+}
+
+template <class Fn>
+decltype(auto) call_gauge(const LoadedGauge& g, const char* what, Fn&& code, int index = -1) {
+  return call_module(ModuleCall{g.name().c_str(), what, index}, std::forward<Fn>(code));
+}
+
+const char* service_call_name(SINT32 id) {
+  switch (id) {
+    case PANEL_SERVICE_PRE_INSTALL: return "pre-install service";
+    case PANEL_SERVICE_PRE_INITIALIZE: return "pre-initialize service";
+    case PANEL_SERVICE_PRE_UPDATE: return "pre-update service";
+    case PANEL_SERVICE_PRE_DRAW: return "pre-draw service";
+    case PANEL_SERVICE_PRE_KILL: return "pre-kill service";
+    default: return "service callback";
+  }
+}
 
 }  // namespace
 
@@ -163,14 +183,56 @@ Panel::Panel(PanelOptions options)
 }
 
 Panel::~Panel() {
-  while (!gauges_.empty()) {
-    try {
-      unload(gauges_.back()->name());
-    } catch (const Error&) {
-      gauges_.pop_back();
-    }
+  fault_observers_.clear();  // their owner may be half destroyed already
+  try {
+    unload_all();
+  } catch (const Error&) {  // a gauge that faulted on its way out is gone all the same
   }
   platform_standin::destroy_platform(platform_);
+}
+
+void Panel::unload_all() {
+  std::optional<ModuleFault> first_fault;
+  while (!gauges_.empty()) {
+    const LoadedGauge* last = gauges_.back().get();
+    try {
+      unload(last->name());
+    } catch (const ModuleFault& fault) {
+      if (!first_fault) first_fault = fault;
+    } catch (const Error&) {
+      if (!gauges_.empty() && gauges_.back().get() == last) gauges_.pop_back();
+    }
+  }
+  if (first_fault) throw *first_fault;
+}
+
+// Runs `calls` (calls into g's module) as g's, with a landing point for
+// them all; a fault takes g off the panel before ModuleFault goes on.
+template <class Fn>
+void Panel::run_guarded(LoadedGauge& g, Fn&& calls) {
+  CallScope scope(*this, &g);
+  try {
+    land_module_faults(calls);
+  } catch (const ModuleFault& fault) {
+    stop_faulted(g, fault);
+    throw;
+  }
+}
+
+void Panel::stop_faulted(LoadedGauge& g, const ModuleFault& fault) {
+  names_.forget(&g);
+  std::unique_ptr<GaugeModule> module = std::move(g.module_);
+  std::erase_if(gauges_, [&](const auto& p) { return p.get() == &g; });
+  GaugeModule::abandon(std::move(module));
+  tell_fault(fault);
+}
+
+void Panel::tell_fault(const ModuleFault& fault) {
+  for (const auto& observe : fault_observers_) observe(fault);
+}
+
+void Panel::add_fault_observer(std::function<void(const ModuleFault&)> observer) {
+  fault_observers_.push_back(std::move(observer));
 }
 
 LoadedGauge* Panel::find(const std::string& name) {
@@ -192,7 +254,12 @@ LoadedGauge& Panel::load(const std::string& name) {
   if (find(name)) throw Error("gauge '" + name + "' is already loaded");
   auto g = std::make_unique<LoadedGauge>();
   g->serial_ = next_load_serial++;
-  g->module_ = std::make_unique<GaugeModule>(options_.modules_dir, name);
+  try {
+    g->module_ = std::make_unique<GaugeModule>(options_.modules_dir, name);
+  } catch (const ModuleFault& fault) {  // in its constructors: nothing of it was loaded
+    tell_fault(fault);
+    throw;
+  }
   for (ELEMENT_HEADER* e : g->module_->elements()) {
     g->elements_.push_back({e});
     if (e->element_type == kString) {
@@ -208,53 +275,62 @@ LoadedGauge& Panel::load(const std::string& name) {
   gauges_.push_back(std::move(g));
 
   GAUGEHDR* h = loaded.module_->header();
-  CallScope scope(*this, &loaded);
   const bool older = loaded.generation() == Generation::older;
-  if (older) h->query_routine();
-  call_service(loaded, PANEL_SERVICE_PRE_INSTALL);
-  if (older) h->install_routine(0);
-  call_service(loaded, PANEL_SERVICE_PRE_INITIALIZE);
-  if (older) h->initialize_routine();
+  run_guarded(loaded, [&] {
+    if (older) call_gauge(loaded, "query routine", [&] { h->query_routine(); });
+    call_service(loaded, PANEL_SERVICE_PRE_INSTALL);
+    if (older) call_gauge(loaded, "install routine", [&] { h->install_routine(0); });
+    call_service(loaded, PANEL_SERVICE_PRE_INITIALIZE);
+    if (older) call_gauge(loaded, "initialize routine", [&] { h->initialize_routine(); });
+  });
   return loaded;
 }
 
 void Panel::unload(const std::string& name) {
   LoadedGauge* g = find(name);
   if (!g) throw Error("gauge '" + name + "' is not loaded");
-  {
-    CallScope scope(*this, g);
+  run_guarded(*g, [&] {
     call_service(*g, PANEL_SERVICE_PRE_KILL);
-    if (g->generation() == Generation::older) g->module_->header()->kill_routine();
-  }
+    if (g->generation() == Generation::older) call_gauge(*g, "kill routine", [&] { g->module_->header()->kill_routine(); });
+  });
   names_.forget(g);  // whatever it did not withdraw itself
   for (ELEMENT_HEADER* e : g->module_->elements())
     if (e->element_type == kString) reinterpret_cast<ELEMENT_STRING*>(e)->text = nullptr;
+  std::unique_ptr<GaugeModule> module = std::move(g->module_);
   std::erase_if(gauges_, [&](const auto& p) { return p.get() == g; });
+  try {
+    module->close();  // its destructors
+  } catch (const ModuleFault& fault) {
+    GaugeModule::abandon(std::move(module));
+    tell_fault(fault);
+    throw;
+  }
 }
 
 void Panel::run_as(LoadedGauge& g, const std::function<void()>& code) {
-  CallScope scope(*this, &g);
-  code();
+  run_guarded(g, [&] { call_gauge(g, "call from the host", code); });
 }
 
 void Panel::call_service(LoadedGauge& g, SINT32 id) {
   GAUGEHDR* h = g.module_->header();
-  h->service_callback(h, id, 0);
+  call_gauge(g, service_call_name(id), [&] { h->service_callback(h, id, 0); });
 }
 
 void Panel::update_elements(LoadedGauge& g) {
   std::size_t index = 0;
+  ModuleCall callback{g.name().c_str(), "element callback"};
   for (ElementState& state : g.elements_) {
+    callback.index = static_cast<int>(index);
     ELEMENT_HEADER* e = state.element;
     for (MODULE_VAR* slot : source_slots(e))
       if (slot->id != 0) sim_.refresh(*slot);
     switch (e->element_type) {
       case kNeedle:
-        state.value = call(reinterpret_cast<ELEMENT_NEEDLE*>(e)->callback, e);
+        state.value = call(callback, reinterpret_cast<ELEMENT_NEEDLE*>(e)->callback, e);
         break;
       case kString: {
         auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
-        state.value = call(s->callback, e);
+        state.value = call(callback, s->callback, e);
         const char* guard = s->text + kHostTextCapacity;
         const bool overrun = std::memchr(s->text, '\0', kHostTextCapacity) == nullptr ||
                              std::any_of(guard, guard + kTextGuardBytes, [](char c) { return c != char(kGuardByte); });
@@ -265,25 +341,25 @@ void Panel::update_elements(LoadedGauge& g) {
         break;
       }
       case kIcon:
-        state.value = call(reinterpret_cast<ELEMENT_ICON*>(e)->callback, e);
+        state.value = call(callback, reinterpret_cast<ELEMENT_ICON*>(e)->callback, e);
         break;
       case kSlider: {
         auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
-        state.x = call(s->callback_x, e);
-        state.y = call(s->callback_y, e);
+        state.x = call(callback, s->callback_x, e);
+        state.y = call(callback, s->callback_y, e);
         break;
       }
       case kMovingImage: {
         auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
-        state.x = call(m->callback_x, e);
-        state.y = call(m->callback_y, e);
+        state.x = call(callback, m->callback_x, e);
+        state.y = call(callback, m->callback_y, e);
         break;
       }
       case kSprite: {
         auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
-        state.x = call(s->callback_x, e);
-        state.y = call(s->callback_y, e);
-        state.rotation = call(s->callback_0, e);
+        state.x = call(callback, s->callback_x, e);
+        state.y = call(callback, s->callback_y, e);
+        state.rotation = call(callback, s->callback_0, e);
         break;
       }
       default:
@@ -297,22 +373,34 @@ void Panel::update_elements(LoadedGauge& g) {
 void Panel::frame() {
   if (follow_) follow_selections(sim_);
   for (const auto& observe : frame_start_observers_) observe();
-  for (auto& owned : gauges_) {
-    LoadedGauge& g = *owned;
-    CallScope scope(*this, &g);
-    GAUGEHDR* h = g.module_->header();
+  std::optional<ModuleFault> first_fault;
+  for (std::size_t i = 0; i < gauges_.size();) {
+    try {
+      run_gauge_frame(*gauges_[i]);
+      ++i;
+    } catch (const ModuleFault& fault) {  // that gauge is off the panel; the next took its place
+      if (!first_fault) first_fault = fault;
+    }
+  }
+  ++frame_count_;
+  for (const auto& observe : frame_observers_) observe(frame_count_);
+  if (first_fault) throw *first_fault;
+}
+
+void Panel::run_gauge_frame(LoadedGauge& g) {
+  GAUGEHDR* h = g.module_->header();
+  const bool older = g.generation() == Generation::older;
+  run_guarded(g, [&] {
     call_service(g, PANEL_SERVICE_PRE_UPDATE);
-    if (g.generation() == Generation::older) {
-      h->update_routine();
-      h->generate_routine(0);
+    if (older) {
+      call_gauge(g, "update routine", [&] { h->update_routine(); });
+      call_gauge(g, "generate routine", [&] { h->generate_routine(0); });
     } else {
       update_elements(g);
     }
     call_service(g, PANEL_SERVICE_PRE_DRAW);
-    if (g.generation() == Generation::older) h->draw_routine();
-  }
-  ++frame_count_;
-  for (const auto& observe : frame_observers_) observe(frame_count_);
+    if (older) call_gauge(g, "draw routine", [&] { h->draw_routine(); });
+  });
 }
 
 void Panel::add_frame_observer(std::function<void(long)> observer) { frame_observers_.push_back(std::move(observer)); }
@@ -335,18 +423,23 @@ void Panel::click_area(const std::string& gauge_name, int area, int repeat) {
   const bool repeats = (r->mouse_flags & kMouseLeftRepeat) == kMouseLeftRepeat;
   const int calls = repeats ? std::max(1, repeat) : 1;
   PIXPOINT point{r->width / 2, r->height / 2};
-  CallScope scope(*this, &g);
-  for (int i = 0; i < calls; ++i)
-    if (r->function.callback) r->function.callback(&point, r->mouse_flags);
+  if (!r->function.callback) return;
+  run_guarded(g, [&] {
+    for (int i = 0; i < calls; ++i)
+      call_gauge(g, "mouse area", [&] { r->function.callback(&point, r->mouse_flags); }, area);
+  });
 }
 
 bool Panel::click_point(const std::string& gauge_name, int x, int y) {
   LoadedGauge& g = gauge(gauge_name);
-  for (MOUSERECT* r : g.module_->mouse_children()) {
+  const auto& children = g.module_->mouse_children();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    MOUSERECT* r = children[i];
     if (x < r->x || y < r->y || x >= r->x + r->width || y >= r->y + r->height) continue;
     PIXPOINT point{x - r->x, y - r->y};
-    CallScope scope(*this, &g);
-    if (r->function.callback) r->function.callback(&point, r->mouse_flags);
+    const int area = static_cast<int>(i) + 1;
+    if (r->function.callback)
+      run_guarded(g, [&] { call_gauge(g, "mouse area", [&] { r->function.callback(&point, r->mouse_flags); }, area); });
     return true;
   }
   return false;

@@ -12,6 +12,13 @@
 // (older), pre-initialize, the initialize routine (older). Unloading runs
 // pre-kill, then the kill routine (older), then releases the library.
 //
+// Every call into a module runs as a guarded call (modules/module_call.h):
+// a gauge whose code faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, abort) is
+// taken off the panel at once without another call into it, its names
+// withdrawn, its library kept mapped and never closed; the call that was
+// running throws ModuleFault naming it, after a frame has run the other
+// gauges.
+//
 // Panels are independent: a process may hold several, each with its own
 // variables, names, events and platform. The service table carries no
 // context, so every call into a module runs inside a scope that makes its
@@ -32,6 +39,7 @@
 #include "gauge/records.h"
 #include "gauge/services.h"
 #include "modules/gauge_module.h"
+#include "modules/module_call.h"
 #include "core/named_variables.h"
 #include "core/sim_variables.h"
 
@@ -102,6 +110,9 @@ class Panel {
 
   LoadedGauge& load(const std::string& gauge_name);
   void unload(const std::string& gauge_name);
+  // Unloads every gauge, the last loaded first; a fault in one does not stop
+  // the others, and the first is thrown at the end.
+  void unload_all();
   bool is_loaded(const std::string& gauge_name) const;
   LoadedGauge& gauge(const std::string& gauge_name);
   const std::vector<std::unique_ptr<LoadedGauge>>& gauges() const { return gauges_; }
@@ -111,6 +122,7 @@ class Panel {
   // calls do: the services it reaches act on this panel (tests, tools).
   void run_as(LoadedGauge& gauge, const std::function<void()>& code);
 
+  // Throws the first ModuleFault of the frame once every other gauge has run.
   void frame();
   void frames(int count);
   long frame_count() const { return frame_count_; }
@@ -141,6 +153,9 @@ class Panel {
   // stand-in carries events out through this.
   void add_key_event_observer(std::function<void(const KeyEvent& sent)> observer);
   std::vector<SoundPlayed> take_sounds();
+  // Called when a gauge's code faults, once the gauge is off the panel and
+  // before the call that ran it throws the fault on.
+  void add_fault_observer(std::function<void(const ModuleFault& fault)> observer);
   // Called at every sound as it is played.
   void add_sound_observer(std::function<void(const SoundPlayed& played)> observer);
 
@@ -161,6 +176,11 @@ class Panel {
 
  private:
   class CallScope;
+  template <class Fn>
+  void run_guarded(LoadedGauge& g, Fn&& calls);
+  void stop_faulted(LoadedGauge& g, const ModuleFault& fault);
+  void tell_fault(const ModuleFault& fault);
+  void run_gauge_frame(LoadedGauge& g);
   void update_elements(LoadedGauge& g);
   void call_service(LoadedGauge& g, gauge::SINT32 id);
   LoadedGauge* find(const std::string& name);
@@ -176,6 +196,7 @@ class Panel {
   std::vector<std::function<void(const KeyEvent&)>> key_event_observers_;
   std::vector<SoundPlayed> sounds_;
   std::vector<std::function<void(const SoundPlayed&)>> sound_observers_;
+  std::vector<std::function<void(const ModuleFault&)>> fault_observers_;
   LoadedGauge* caller_ = nullptr;  // the gauge whose code is running
   long frame_count_ = 0;
   std::vector<std::function<void(long)>> frame_observers_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "files/error.h"
@@ -186,6 +187,14 @@ const char* GaugeModule::area_name(int area) const {
 }
 
 GaugeModule::~GaugeModule() = default;
+
+void GaugeModule::abandon(std::unique_ptr<GaugeModule> faulted) {
+  static std::mutex mutex;
+  // Never destroyed, so still reachable (no leak) at exit.
+  static auto* kept = new std::vector<std::unique_ptr<GaugeModule>>;
+  std::lock_guard lock(mutex);
+  kept->push_back(std::move(faulted));
+}
 
 void GaugeModule::set_services(gauge::PANEL_SERVICES* table) {
   std::memcpy(records_.import_table + 4, &table, sizeof table);

@@ -53,9 +53,16 @@ class GaugeModule {
  public:
   // Loads <dir>/<name>.so (<name>.gau in the Windows-module build) and reads
   // its records; throws host::Error naming what is wrong (missing file,
-  // missing export, malformed record).
+  // missing export, malformed record), ModuleFault when its start-up code
+  // faults.
   GaugeModule(const std::filesystem::path& dir, const std::string& name);
-  ~GaugeModule();
+  ~GaugeModule();  // closes the module if not closed
+  // Runs the module's shut-down code and unmaps it; throws ModuleFault when
+  // that code faults (then give the module to abandon()).
+  void close() { image_->close(); }
+  // Keeps a module whose code faulted for the rest of the process, mapped
+  // and never called again: its destructor would run its code.
+  static void abandon(std::unique_ptr<GaugeModule> faulted);
   GaugeModule(const GaugeModule&) = delete;
   GaugeModule& operator=(const GaugeModule&) = delete;
 

@@ -134,8 +134,7 @@ std::string fault_signal_text(int signal) {
 }
 
 ModuleFault::ModuleFault(const ModuleCall& call, int signal)
-    : Error(std::string(call.gauge) + " faulted in its " + call_text(call) + ": " + fault_signal_text(signal) +
-            "; the gauge was stopped"),
+    : Error(std::string(call.gauge) + " faulted in its " + call_text(call) + ": " + fault_signal_text(signal)),
       gauge_(call.gauge),
       call_(call_text(call)),
       signal_(signal) {}

@@ -10,7 +10,8 @@
 // Calls nest (an older-generation update routine asks the host to update
 // its element list, which calls the element callbacks); only the outermost
 // call sets a landing point, so a fault never returns into module code, and
-// the inner calls cost a pointer swap.
+// the inner calls cost a pointer swap. land_module_faults sets one landing
+// point for a run of calls (a gauge's whole frame).
 //
 // Why in-process rather than the gauges in a child process: every frame
 // makes hundreds of calls that read and write the modules' records and the
@@ -35,8 +36,8 @@ namespace host {
 // Which call into a module is running. The texts must outlive the call.
 struct ModuleCall {
   const char* gauge = "";
-  const char* what = "";  // "pre-update service", "element callback", …
-  int index = -1;         // the element or mouse area, counted from 0; -1: none
+  const char* what = "";  // "pre-update service", "element callback", "load", …
+  int index = -1;         // the element (from 0) or mouse area (from 1); -1: none
 };
 
 class ModuleFault : public Error {
@@ -105,14 +106,26 @@ class Landing {
 // Kept out of line of the caller's frame, which holds the landing point:
 // a fault leaves this frame (and the module's) without unwinding them.
 template <class Fn>
-[[gnu::noinline]] decltype(auto) run_outermost(sigjmp_buf& landing, const ModuleCall& call, Fn& fn) {
+[[gnu::noinline]] decltype(auto) run_landed(sigjmp_buf& landing, const ModuleCall* call, Fn& fn) {
   Landing set(landing);
-  Running running(call);
+  if (!call) return fn();
+  Running running(*call);
   return fn();
+}
+
+template <class Fn>
+decltype(auto) run_with_landing(const ModuleCall* call, Fn& fn) {
+  if (!guard.prepared) prepare_thread();
+  sigjmp_buf landing;
+  // No signal mask saved (that would cost a system call per call); the
+  // landing unblocks the fault signals itself.
+  if (sigsetjmp(landing, 0) != 0) land();
+  return run_landed(landing, call, fn);
 }
 
 }  // namespace module_call_detail
 
+// Runs `fn`, which calls module code; throws ModuleFault if that code faults.
 template <class Fn>
 decltype(auto) call_module(const ModuleCall& call, Fn&& fn) {
   using namespace module_call_detail;
@@ -120,12 +133,19 @@ decltype(auto) call_module(const ModuleCall& call, Fn&& fn) {
     Running running(call);
     return fn();
   }
-  if (!guard.prepared) prepare_thread();
-  sigjmp_buf landing;
-  // No signal mask saved (that would cost a system call per call); the
-  // landing unblocks the fault signals itself.
-  if (sigsetjmp(landing, 0) != 0) land();
-  return run_outermost(landing, call, fn);
+  return run_with_landing(&call, fn);
+}
+
+// Runs `fn`, host code that makes many calls into modules through
+// call_module, with one landing point for all of them (a gauge's frame: a
+// landing per element callback would cost more than the callbacks). A
+// fault in the host's own code between those calls is no module's: it is
+// passed on as if no guard were set.
+template <class Fn>
+decltype(auto) land_module_faults(Fn&& fn) {
+  using namespace module_call_detail;
+  if (guard.landing) return fn();
+  return run_with_landing(nullptr, fn);
 }
 
 }  // namespace host

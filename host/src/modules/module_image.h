@@ -34,13 +34,19 @@ class ModuleImage {
     (void)type, (void)id;
     return std::nullopt;
   }
+  // Runs the module's shut-down code and unmaps it, as a guarded call
+  // (throws ModuleFault); after a fault the module is never touched again,
+  // not even by the destructor. The destructor closes a module not closed.
+  virtual void close() = 0;
 };
 
 // The file name a module of this build has: "<name>.so" natively,
 // "<name>.gau" in the Windows-module build.
 std::string module_file_name(const std::string& gauge_name);
 
-// Maps the module file; throws host::Error with a one-line reason.
+// Maps the module file and runs its start-up code as a guarded call of
+// `gauge_name`; throws host::Error with a one-line reason (ModuleFault when
+// that code faults: the module is left mapped and never touched again).
 std::unique_ptr<ModuleImage> open_module_image(const std::filesystem::path& path, const std::string& gauge_name);
 
 }  // namespace host

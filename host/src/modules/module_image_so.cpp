@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "files/error.h"
+#include "modules/module_call.h"
 #include "modules/module_image.h"
 
 namespace host {
@@ -83,10 +84,15 @@ void note_closed(FileId id, const std::string& name) {
 
 std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// dlopen runs the module's constructors: module code.
+void* open_guarded(const std::string& gauge, const char* file) {
+  return call_module(ModuleCall{gauge.c_str(), "load"}, [&] { return dlopen(file, RTLD_NOW | RTLD_LOCAL); });
+}
+
 // Copies the module into a temporary file of a name never used before in
 // this process (the loader also knows objects by name), maps it and
 // removes the file again; the mapping stays.
-void* open_private_copy(const std::filesystem::path& path) {
+void* open_private_copy(const std::filesystem::path& path, const std::string& gauge) {
   static std::atomic<unsigned long> copies = 0;
   const auto copy = std::filesystem::temp_directory_path() /
                     ("panel-module-" + std::to_string(::getpid()) + "-" + std::to_string(++copies) + ".so");
@@ -96,16 +102,26 @@ void* open_private_copy(const std::filesystem::path& path) {
     std::filesystem::remove(copy, ec);
     throw Error("cannot load " + path.string() + " a second time: " + ec.message());
   }
-  void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  struct Remove {
+    const std::filesystem::path& copy;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove(copy, ignored);
+    }
+  } remove_copy{copy};
+  void* handle = open_guarded(gauge, copy.c_str());
   const std::string why = handle ? std::string() : dlerror();
-  std::filesystem::remove(copy, ec);
   if (!handle) throw Error("cannot load " + path.string() + ": " + why);
   return handle;
 }
 
+// Opening runs the module's constructors and closing its destructors, so
+// both are guarded calls. After a fault the loader may still hold the
+// file's mapping and its state: the file's name stays counted as open, so
+// that a later load of it (a rebuild) maps a private copy.
 class SharedObjectImage final : public ModuleImage {
  public:
-  explicit SharedObjectImage(const std::filesystem::path& path) {
+  SharedObjectImage(const std::filesystem::path& path, std::string gauge) : gauge_(std::move(gauge)) {
     refuse_cut_short(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw Error(system_error("cannot load " + path.string()));
@@ -114,18 +130,29 @@ class SharedObjectImage final : public ModuleImage {
     const bool already_open = note_open(id_, name_);
     try {
       if (already_open) {
-        handle_ = open_private_copy(path);
+        handle_ = open_private_copy(path, gauge_);
       } else {
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        handle_ = open_guarded(gauge_, path.c_str());
         if (!handle_) throw Error("cannot load " + path.string() + ": " + dlerror());
       }
+    } catch (const ModuleFault&) {
+      throw;
     } catch (...) {
       note_closed(id_, name_);
       throw;
     }
   }
   ~SharedObjectImage() override {
-    dlclose(handle_);
+    try {
+      close();
+    } catch (const Error&) {  // a fault: the module stays mapped, untouched
+    }
+  }
+
+  void close() override {
+    void* handle = std::exchange(handle_, nullptr);
+    if (!handle) return;
+    call_module(ModuleCall{gauge_.c_str(), "unload"}, [&] { dlclose(handle); });
     note_closed(id_, name_);
   }
 
@@ -136,6 +163,7 @@ class SharedObjectImage final : public ModuleImage {
   ModuleBitmaps bitmaps() const override { return load_module_bitmaps(handle_); }
 
  private:
+  std::string gauge_;
   void* handle_ = nullptr;
   FileId id_{};
   std::string name_;
@@ -145,8 +173,8 @@ class SharedObjectImage final : public ModuleImage {
 
 std::string module_file_name(const std::string& gauge_name) { return gauge_name + ".so"; }
 
-std::unique_ptr<ModuleImage> open_module_image(const std::filesystem::path& path, const std::string&) {
-  return std::make_unique<SharedObjectImage>(path);
+std::unique_ptr<ModuleImage> open_module_image(const std::filesystem::path& path, const std::string& gauge_name) {
+  return std::make_unique<SharedObjectImage>(path, gauge_name);
 }
 
 }  // namespace host

@@ -460,6 +460,7 @@ void run_scenario(const Scenario& scenario, const std::filesystem::path& modules
   }
   progress.finish();
   for (const auto& finish : context.at_end) finish();
+  panel.unload_all();  // a gauge that faults on its way out ends the run with that fault
 }
 
 }  // namespace host

@@ -149,11 +149,19 @@ void Workbench::run_frame() {
     panel_->sim().note_reads(&read_tokens_);
   }
   // Held areas repeat once a frame, so not while paused, and once a Step.
-  for (const Hold& h : holds_) panel_->click_area(h.gauge, h.area);
-  if (player_.active())
-    player_.advance();
-  else
-    panel_->frame();
+  for (const Hold& h : holds_) {
+    try {
+      if (panel_->is_loaded(h.gauge)) panel_->click_area(h.gauge, h.area);
+    } catch (const ModuleFault&) {  // gauge_failed has it
+    }
+  }
+  try {
+    if (player_.active())
+      player_.advance();
+    else
+      panel_->frame();
+  } catch (const ModuleFault&) {  // the other gauges ran; gauge_failed has it
+  }
   if (noting) {
     panel_->sim().note_reads(nullptr);
     if (panel_->frame_count() != before) {
@@ -174,6 +182,13 @@ void Workbench::drain_events() {
     panel_->take_key_events();
     panel_->take_sounds();
   }
+}
+
+void Workbench::gauge_failed(const ModuleFault& fault) {
+  failed_[fault.gauge()] = fault.what();
+  note("failed", std::string(fault.what()) + "; the gauge is stopped until its module is rebuilt");
+  layout_changed_ = true;
+  reads_stale_ = true;
 }
 
 void Workbench::take_explored() {
@@ -254,9 +269,13 @@ void Workbench::reload(const std::string& gauge) {
     return;
   }
   try {
-    panel_->unload(gauge);
+    try {
+      if (panel_->is_loaded(gauge)) panel_->unload(gauge);  // not when it failed
+    } catch (const ModuleFault&) {  // its shut-down faulted: it is gone all the same
+    }
     copies_.install_checked(gauge);
     panel_->load(gauge);
+    failed_.erase(gauge);
     reads_stale_ = true;
     note("reload", gauge + " reloaded");
   } catch (const std::exception& e) {
@@ -446,6 +465,7 @@ json Workbench::window_layouts() {
     const Placement& p = placements_[i];
     json j = {{"index", i}, {"gauge", p.gauge}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height},
               {"window", text_of_file(windows_[placement_windows_[i]].section)}};
+    if (const auto failed = failed_.find(p.gauge); failed != failed_.end()) j["failed"] = failed->second;
     if (panel_->is_loaded(p.gauge)) {
       const auto [gw, gh] = renderer_.gauge_size(panel_->gauge(p.gauge));
       j["gauge_width"] = gw;

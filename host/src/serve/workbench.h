@@ -121,6 +121,7 @@ class Workbench {
   bool note_scenario_end();
   void reload(const std::string& gauge);
   std::string served_name(const std::string& module) const;
+  void gauge_failed(const ModuleFault& fault);
   void take_explored();
   // What changed since the last update sent to every client.
   json changed_variables();
@@ -159,6 +160,9 @@ class Workbench {
   bool follow_ = true;  // the page's setting; a playing scenario uses its own
   bool fresh_panel_ = false;  // a new panel is served since the last update
   std::vector<Hold> holds_;
+  // Gauges taken off the panel by a fault in their code, with its message,
+  // until their module is rebuilt.
+  std::map<std::string, std::string> failed_;
   // The tokens the loaded gauges read, noted at the next frame when stale.
   std::set<std::uint32_t> read_tokens_;
   bool reads_stale_ = true;

@@ -39,6 +39,7 @@ std::unique_ptr<Panel> Workbench::make_panel(const Scenario* scenario, const std
   panel->add_key_event_observer([this](const KeyEvent& k) { fresh_events_.push_back(k); });
   panel->add_sound_observer([this](const SoundPlayed& s) { fresh_sounds_.push_back(s); });
   panel->add_frame_observer([this](long) { player_.frame_done(); });
+  panel->add_fault_observer([this](const ModuleFault& f) { gauge_failed(f); });
   if (scenario) {
     start_scenario(*panel, *scenario, scenario_windows());
   } else {
@@ -59,6 +60,7 @@ void Workbench::install_panel(std::unique_ptr<Panel> panel) {
   player_.stop();
   holds_.clear();
   panel_ = std::move(panel);  // the one before unloads its gauges here
+  std::erase_if(failed_, [&](const auto& failed) { return panel_->is_loaded(failed.first); });
   pictures_ = std::make_unique<PictureTracker>(placements_);
   sent_named_.clear();
   hello_.reset();

@@ -6,8 +6,8 @@ namespace host {
 
 std::string module_file_name(const std::string& gauge_name) { return gauge_name + ".gau"; }
 
-std::unique_ptr<ModuleImage> open_module_image(const std::filesystem::path& path, const std::string&) {
-  return pe::load_windows_module(path);
+std::unique_ptr<ModuleImage> open_module_image(const std::filesystem::path& path, const std::string& gauge_name) {
+  return pe::load_windows_module(path, gauge_name);
 }
 
 }  // namespace host

@@ -9,9 +9,11 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "files/error.h"
+#include "modules/module_call.h"
 #include "modules/pe/pe_layout.h"
 #include "modules/pe/win32_api.h"
 
@@ -73,9 +75,18 @@ std::vector<WindowsModule*>& loaded_modules() {
 
 std::string startup_module;
 
+// Names the module whose start-up or shut-down code runs, for the stand-ins.
+struct StartupName {
+  explicit StartupName(const std::string& file) { startup_module = file; }
+  ~StartupName() { startup_module.clear(); }
+  StartupName(const StartupName&) = delete;
+  StartupName& operator=(const StartupName&) = delete;
+};
+
 class WindowsModule final : public ModuleImage {
  public:
-  explicit WindowsModule(const std::filesystem::path& path) : file_name_(path.filename().string()) {
+  WindowsModule(const std::filesystem::path& path, std::string gauge)
+      : file_name_(path.filename().string()), gauge_(std::move(gauge)) {
     try {
       load(path);
     } catch (const std::bad_alloc&) {
@@ -84,11 +95,9 @@ class WindowsModule final : public ModuleImage {
   }
 
   ~WindowsModule() override {
-    if (started_) {
-      startup_module = file_name_;
-      if (entry_point_) entry_point_(base_, kDllProcessDetach, nullptr);
-      run_tls_callbacks(kDllProcessDetach);
-      startup_module.clear();
+    try {
+      close();
+    } catch (const Error&) {  // a fault in its shut-down code: unmapped all the same
     }
     release_tls();
     std::erase(loaded_modules(), this);
@@ -137,6 +146,16 @@ class WindowsModule final : public ModuleImage {
       if (each == id && !found) found = bytes;
     });
     return found;
+  }
+
+  // Its shut-down code; unmapping waits for the destructor.
+  void close() override {
+    if (!std::exchange(started_, false)) return;
+    StartupName name(file_name_);
+    call_module(ModuleCall{gauge_.c_str(), "unload"}, [&] {
+      if (entry_point_) entry_point_(base_, kDllProcessDetach, nullptr);
+      run_tls_callbacks(kDllProcessDetach);
+    });
   }
 
   bool owns(const void* address) const {
@@ -238,15 +257,16 @@ class WindowsModule final : public ModuleImage {
 
   void start() {
     install_thread_block();
-    startup_module = file_name_;
-    struct ClearName {
-      ~ClearName() { startup_module.clear(); }
-    } clear_name;
-    run_tls_callbacks(kDllProcessAttach);
-    if (layout_->entry_point()) {
-      entry_point_ = reinterpret_cast<EntryPoint>(base_ + layout_->entry_point());
-      if (!entry_point_(base_, kDllProcessAttach, nullptr)) fail("its start-up code reported failure");
-    }
+    StartupName name(file_name_);
+    bool started = true;
+    call_module(ModuleCall{gauge_.c_str(), "load"}, [&] {
+      run_tls_callbacks(kDllProcessAttach);
+      if (layout_->entry_point()) {
+        entry_point_ = reinterpret_cast<EntryPoint>(base_ + layout_->entry_point());
+        started = entry_point_(base_, kDllProcessAttach, nullptr);
+      }
+    });
+    if (!started) fail("its start-up code reported failure");
     started_ = true;
   }
 
@@ -291,6 +311,7 @@ class WindowsModule final : public ModuleImage {
   }
 
   std::string file_name_;
+  std::string gauge_;
   std::optional<Layout> layout_;
   unsigned char* base_ = nullptr;
   std::size_t size_ = 0;
@@ -342,10 +363,10 @@ const std::string& module_in_startup() { return startup_module; }
 
 }  // namespace
 
-std::unique_ptr<ModuleImage> load_windows_module(const std::filesystem::path& path) {
+std::unique_ptr<ModuleImage> load_windows_module(const std::filesystem::path& path, const std::string& gauge) {
   static const bool told = (set_loaded_module_pages({query_region, change_protection, module_in_startup}), true);
   (void)told;
-  return std::make_unique<WindowsModule>(path);
+  return std::make_unique<WindowsModule>(path, gauge);
 }
 
 }  // namespace host::pe

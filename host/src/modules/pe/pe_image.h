@@ -16,7 +16,8 @@ namespace host::pe {
 
 // Loads and starts a module; throws host::Error (one line naming the file)
 // for a file that is no 32-bit Windows DLL, a damaged relocation table, an
-// import the host does not provide or start-up code that fails.
-std::unique_ptr<ModuleImage> load_windows_module(const std::filesystem::path& path);
+// import the host does not provide or start-up code that fails, and
+// ModuleFault (naming `gauge`) for start-up code that faults.
+std::unique_ptr<ModuleImage> load_windows_module(const std::filesystem::path& path, const std::string& gauge);
 
 }  // namespace host::pe

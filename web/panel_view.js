@@ -18,6 +18,7 @@ export class PanelView {
     this.layout = null;
     this.windowIndex = 0;
     this.hold = null;
+    this.editor = null;  // the layout editor, which takes the pointer in edit mode
     root.addEventListener('pointermove', (e) => this.hover(e));
     root.addEventListener('pointerleave', () => { this.hoverBox.hidden = true; this.drawOverlay(null); });
     root.addEventListener('pointerdown', (e) => this.down(e));
@@ -60,20 +61,27 @@ export class PanelView {
     const { width, height } = this.window;
     const z = this.zoom;
     Object.assign(this.root.style, {
-      width: `${width * z}px`, height: `${height * z}px`, backgroundImage: `url(/api/background/${this.windowIndex}.png)`,
+      width: `${width * z}px`, height: `${height * z}px`, backgroundImage: `url(${this.backgroundUrl})`,
     });
     this.root.dataset.window = this.window.section;
     this.overlay.setAttribute('width', width * z);
     this.overlay.setAttribute('height', height * z);
     for (const img of this.images) img.hidden = true;
     for (const p of this.window.placements) {
-      const img = this.images[p.index];
-      img.hidden = false;
-      Object.assign(img.style, {
-        left: `${p.x * z}px`, top: `${p.y * z}px`, width: `${p.width * z}px`, height: `${p.height * z}px`,
-      });
+      this.images[p.index].hidden = false;
+      this.placeImage(p.index, p);
     }
     this.drawOverlay(null);
+  }
+
+  // The window's picture without gauges; a new one with each layout edit.
+  get backgroundUrl() { return `/api/background/${this.windowIndex}.png?g=${this.layout.generation ?? 0}`; }
+
+  placeImage(index, box) {
+    const z = this.zoom;
+    Object.assign(this.images[index].style, {
+      left: `${box.x * z}px`, top: `${box.y * z}px`, width: `${box.width * z}px`, height: `${box.height * z}px`,
+    });
   }
 
   // The area under a point of the page: the topmost gauge with an area there.
@@ -94,6 +102,7 @@ export class PanelView {
   }
 
   hover(event) {
+    if (this.editor?.active) { this.editor.move(event); return; }
     const hit = this.hit(event);
     this.root.style.cursor = hit ? (hit.area.repeats ? 'ns-resize' : 'pointer') : 'default';
     this.drawOverlay(hit);
@@ -126,10 +135,12 @@ export class PanelView {
       for (const p of this.window.placements)
         for (const a of (this.layout.gauges[p.gauge]?.areas ?? [])) if (p.gauge_width) outline(p, a, '');
     if (hover) outline(this.layout.placements[hover.placement], hover.area, 'hover');
+    this.editor?.decorate(this.overlay);
   }
 
   down(event) {
     if (event.button !== 0) return;
+    if (this.editor?.active) { event.preventDefault(); this.editor.down(event); return; }
     const hit = this.hit(event);
     if (!hit) return;
     event.preventDefault();
@@ -146,6 +157,7 @@ export class PanelView {
   }
 
   up() {
+    this.editor?.up();
     if (!this.hold) return;
     clearInterval(this.hold.timer);
     call('/api/release', this.hold.target).catch(this.onError);
@@ -160,7 +172,7 @@ export class PanelView {
     canvas.height = Math.ceil(height);
     const ctx = canvas.getContext('2d');
     const background = new Image();
-    background.src = `/api/background/${this.windowIndex}.png`;
+    background.src = this.backgroundUrl;
     await background.decode();
     ctx.drawImage(background, 0, 0, width, height);
     placements.forEach((p) => {

@@ -227,6 +227,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       if (path == "/api/scenario") return json_response(req, http::status::ok, wb.play_scenario(body));
       if (path == "/api/scenario/stop") return json_response(req, http::status::ok, wb.stop_scenario());
       if (path == "/api/reset") return json_response(req, http::status::ok, wb.reset(body));
+      if (path == "/api/layout") return json_response(req, http::status::ok, wb.edit_layout(body));
+      if (path == "/api/save") return json_response(req, http::status::ok, wb.save_layout(body));
+      if (path == "/api/recording") return json_response(req, http::status::ok, wb.recording(body));
       return error_response(req, 404, "no such API call: " + path);
     } catch (const RequestError& e) {
       return error_response(req, e.status, e.what());

@@ -84,6 +84,13 @@ std::map<std::string, AreaEventSets> explore_events(const std::vector<std::strin
   return events;
 }
 
+// Pixels per panel.cfg unit: a cockpit texture maps size_mm onto pixel_size.
+json window_scale(const PanelWindow& w) {
+  if (w.virtual_cockpit && w.size_mm && w.pixel_size)
+    return {w.pixel_size->first / w.size_mm->first, w.pixel_size->second / w.size_mm->second};
+  return {1.0, 1.0};
+}
+
 }  // namespace
 
 Workbench::Workbench(const WorkbenchOptions& options)
@@ -94,7 +101,9 @@ Workbench::Workbench(const WorkbenchOptions& options)
     if (std::find(served_.begin(), served_.end(), module) == served_.end()) served_.push_back(module);
   };
   if (options.panel_cfg) {
-    windows_ = read_panel_windows(*options.panel_cfg, options.windows);
+    layout_file_.emplace(*options.panel_cfg);
+    windows_ = parse_panel_windows(layout_file_->bytes(), options.panel_cfg->parent_path(), options.windows,
+                                   options.panel_cfg->filename().string());
     from_panel_cfg_ = true;
     for (const PanelWindow& w : windows_)
       for (const GaugePlacement& g : w.gauges) serve(find_module_name(copies_.dir(), g.module));
@@ -105,15 +114,7 @@ Workbench::Workbench(const WorkbenchOptions& options)
   area_events_ = explore_events(served_, copies_.dir());
   install_panel(make_panel(nullptr, preset_));
   if (!from_panel_cfg_) windows_ = {side_by_side_window(renderer_, *panel_)};
-  for (const PanelWindow& w : windows_) {
-    for (const Placement& p : place_window(renderer_, *panel_, w)) {
-      placements_.push_back(p);
-      placement_windows_.push_back(window_sizes_.size());
-    }
-    window_sizes_.push_back(window_size(renderer_, *panel_, w));
-    backgrounds_.push_back(background_png(renderer_, *panel_, w));
-  }
-  pictures_ = std::make_unique<PictureTracker>(placements_);
+  install_layout(windows_, lay_out(windows_));
   for (const std::string& g : served_) watcher_.watch(g);
   run_frame();
   layout_changed_ = false;  // the first layout goes out with hello()
@@ -212,15 +213,23 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
   if (now >= next_poll_) {
     next_poll_ = now + kReloadPoll;
     for (const std::string& g : watcher_.poll()) reload(g);
+    poll_layout_file();
     take_explored();
   }
   // Held areas repeat once a frame; a press not renewed in time ends by itself.
   std::erase_if(holds_, [&](const Hold& h) { return h.until < now || !panel_->is_loaded(h.gauge); });
-  for (const Hold& h : holds_) panel_->click_area(h.gauge, h.area);
+  std::vector<RecordedArea> held;
+  for (const Hold& h : holds_) {
+    panel_->click_area(h.gauge, h.area);
+    held.push_back(recorded_area(h.gauge, h.area));
+  }
   drain_events();
   if (playing_) {
     if (player_.active()) status_changed_ = true;
     run_frame();
+    recorder_.frame(held);
+  } else {
+    for (const RecordedArea& a : held) recorder_.click(a);
   }
   scenario_output_ += player_.take_output();
   note_scenario_end();
@@ -304,7 +313,10 @@ json Workbench::click(const json& request) {
   const Target t = target_of(request);
   const int repeat = request.contains("repeat") ? whole_number(request, "repeat", 1, kMaxRepeat) : 1;
   const long before = key_event_total_;
-  if (t.area) panel_->click_area(t.gauge, t.area, repeat);
+  if (t.area) {
+    panel_->click_area(t.gauge, t.area, repeat);
+    for (int i = 0; i < repeat; ++i) recorder_.click(recorded_area(t.gauge, t.area));
+  }
   drain_events();
   return {{"gauge", t.gauge}, {"area", t.area ? json(t.area) : json()}, {"key_events", key_event_total_ - before}};
 }
@@ -319,6 +331,7 @@ json Workbench::press(const json& request, Clock::time_point now) {
     held->until = now + kPressLease;
   } else {
     panel_->click_area(t.gauge, t.area);
+    recorder_.click(recorded_area(t.gauge, t.area));
     drain_events();
     if (area.repeats) holds_.push_back({t.gauge, t.area, now + kPressLease});
   }
@@ -343,6 +356,7 @@ json Workbench::frames(const json& request) {
   // A scenario ending among them ends the run there, on its last frame.
   for (int i = 0; i < count; ++i) {
     run_frame();
+    recorder_.frame();
     if (note_scenario_end()) break;
   }
   status_changed_ = true;
@@ -365,7 +379,12 @@ json Workbench::set(const json& request) {
     }
     writes.emplace_back(std::to_string(v->token), &value);
   }
-  for (const auto& [token, value] : writes) set_token(panel_->sim(), token, *value);
+  json recorded = json::object();
+  for (const auto& [token, value] : writes) {
+    set_token(panel_->sim(), token, *value);
+    recorded[token] = *value;
+  }
+  recorder_.set(recorded);
   json values = json::object();
   for (const VariableView& v : all_variables()) values[std::to_string(v.token)] = variable_value(v, panel_->sim());
   return values;
@@ -380,6 +399,7 @@ json Workbench::write(const json& request) {
   }
   for (const auto& [name, value] : request.items())
     panel_->write_named(name, static_cast<std::int32_t>(static_cast<std::uint32_t>(value.get<std::int64_t>())));
+  recorder_.write(request);
   json named = json::object();
   for (const auto& [name, value] : panel_->names().snapshot()) named[name] = value;
   return named;
@@ -430,7 +450,8 @@ json Workbench::status_json() {
                 {"error", p.error}};
   return {{"frame", panel_->frame_count()}, {"playing", playing_}, {"night", night_}, {"follow", follow_},
           {"rate", rate_},                 {"scenario", scenario}, {"key_events", key_event_total_},
-          {"preset", preset_}};
+          {"preset", preset_},             {"recording", recorder_.recording()},
+          {"layout_file", layout_file_status()}};
 }
 
 json Workbench::window_layouts() {
@@ -438,12 +459,14 @@ json Workbench::window_layouts() {
   for (std::size_t w = 0; w < windows_.size(); ++w)
     windows.push_back({{"section", windows_[w].section}, {"title", windows_[w].title},
                        {"width", window_sizes_[w].first}, {"height", window_sizes_[w].second},
-                       {"placements", json::array()}});
+                       {"scale", window_scale(windows_[w])}, {"placements", json::array()}});
+  std::vector<int> in_window(windows_.size(), 0);
   // Picture numbers run across every window; each window lists its own.
   for (std::size_t i = 0; i < placements_.size(); ++i) {
     const Placement& p = placements_[i];
     json j = {{"index", i}, {"gauge", p.gauge}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height},
-              {"window", windows_[placement_windows_[i]].section}};
+              {"window", windows_[placement_windows_[i]].section},
+              {"placement", in_window[placement_windows_[i]]++}};
     if (panel_->is_loaded(p.gauge)) {
       const auto [gw, gh] = renderer_.gauge_size(panel_->gauge(p.gauge));
       j["gauge_width"] = gw;
@@ -491,7 +514,8 @@ json Workbench::layout() {
   first.erase("placements");
   return {{"windows", windows},     {"window", first},          {"placements", placements},
           {"gauges", gauges},       {"variables", variables},   {"scenarios", scenarios()},
-          {"presets", presets()}};
+          {"presets", presets()},   {"generation", layout_generation_},
+          {"editable", layout_file_.has_value()}, {"modules", module_names()}};
 }
 
 json Workbench::hello() {

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/area_events.h"
+#include "drawing/panel_window.h"
 #include "files/error.h"
 #include "modules/gauge_module.h"
 #include "modules/module_image.h"
+#include "serve/catalogue_view.h"
 #include "serve/workbench.h"
 
 namespace host::serve {
@@ -150,9 +151,14 @@ json Workbench::edit_layout(const json& request) {
   if (!layout_file_) throw RequestError(409, "only a panel served from a panel.cfg can be edited");
   const std::string before = layout_file_->bytes();
   if (request.contains("reload") && flag(request, "reload")) {
-    PanelConfigFile fresh(layout_file_->path());
+    std::optional<PanelConfigFile> fresh;
+    try {
+      fresh.emplace(layout_file_->path());
+    } catch (const Error& e) {
+      throw RequestError(409, e.what());
+    }
     WindowPixels pixels;
-    std::vector<PanelWindow> windows = windows_of(fresh.bytes(), pixels);
+    std::vector<PanelWindow> windows = windows_of(fresh->bytes(), pixels);
     layout_file_->reload();
     layout_history_.clear();
     layout_future_.clear();

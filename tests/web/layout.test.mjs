@@ -128,7 +128,7 @@ describe('recording', () => {
     const page = await openPanel(browser.context, server.url);
     await page.click('#record');
     await page.waitForFunction(() => window.workbench.status().recording);
-    await api(server.url, '/api/set', { altitude: 7000, airspeed: 180 });
+    await api(server.url, '/api/set', { altitude: 7000, pitch: 4 });
     // AP1 on Marrowick, clicked on the page.
     const layout = (await api(server.url, '/api/layout')).body;
     const p = layout.placements.find((q) => q.gauge === 'Marrowick');

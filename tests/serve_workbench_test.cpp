@@ -81,6 +81,34 @@ TEST(Workbench, HeldAreaRepeatsEveryFrameUntilReleasedOrTheLeaseRunsOut) {
   EXPECT_GE(wb.key_event_total() - before, 2s / 55ms);
 }
 
+TEST(Workbench, AHeldAreaWaitsWhilePausedAndActsOncePerStep) {
+  Workbench wb = make_workbench();
+  const auto t0 = Clock::now();
+  wb.control({{"playing", false}});
+  wb.press({{"gauge", "Marrowick"}, {"area", kSpeedKnobUp}}, t0);
+  EXPECT_EQ(wb.key_event_total(), 1);  // the press itself
+  for (int i = 1; i <= 4; ++i) {
+    wb.press({{"gauge", "Marrowick"}, {"area", kSpeedKnobUp}}, t0 + i * 55ms);  // still held
+    wb.tick(t0 + i * 55ms);
+  }
+  EXPECT_EQ(wb.key_event_total(), 1) << "paused: the knob does not turn";
+  wb.frames({{"count", 1}});
+  EXPECT_EQ(wb.key_event_total(), 2) << "one Step, one click";
+  wb.frames({{"count", 3}});
+  EXPECT_EQ(wb.key_event_total(), 5);
+}
+
+TEST(Workbench, NightDimsTheWindowBackgroundAsRenderDoes) {
+  Workbench wb = make_workbench();
+  const std::string day = *wb.background_at("/api/background/0.png");
+  wb.control({{"night", true}});
+  const std::string night = *wb.background_at("/api/background/0.png");
+  EXPECT_NE(day, night);
+  EXPECT_EQ(*wb.background_at("/api/background.png"), night);
+  wb.control({{"night", false}});
+  EXPECT_EQ(*wb.background_at("/api/background/0.png"), day);
+}
+
 TEST(Workbench, RefusedRequestsChangeNothing) {
   Workbench wb = make_workbench();
   const json before = wb.state();

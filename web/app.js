@@ -47,6 +47,7 @@ function showStatus(s) {
   $('record').classList.toggle('recording', !!s.recording);
   showLayoutFile(s.layout_file);
   $('night').checked = s.night;
+  view.setNight(s.night);
   $('follow').checked = s.follow;
   if (document.activeElement !== $('preset-list')) $('preset-list').value = s.preset ?? '';
   const sc = s.scenario;

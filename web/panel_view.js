@@ -54,6 +54,13 @@ export class PanelView {
   setWindow(index) { this.windowIndex = index; this.resize(); }
 
   setZoom(zoom) { this.zoom = zoom; this.resize(); }
+  // The server dims the background at night as it dims the gauges; the
+  // query keeps the browser's cached day and night pictures apart.
+  setNight(night) { if (this.night !== night) { this.night = night; this.resize(); } }
+  // The window's picture without gauges; a new one with each layout edit.
+  backgroundUrl() {
+    return `/api/background/${this.windowIndex}.png?night=${this.night ? 1 : 0}&g=${this.layout.generation ?? 0}`;
+  }
   setShowAreas(show) { this.showAreas = show; this.drawOverlay(null); }
 
   resize() {
@@ -61,7 +68,7 @@ export class PanelView {
     const { width, height } = this.window;
     const z = this.zoom;
     Object.assign(this.root.style, {
-      width: `${width * z}px`, height: `${height * z}px`, backgroundImage: `url(${this.backgroundUrl})`,
+      width: `${width * z}px`, height: `${height * z}px`, backgroundImage: `url(${this.backgroundUrl()})`,
     });
     this.root.dataset.window = this.window.section;
     this.overlay.setAttribute('width', width * z);
@@ -73,9 +80,6 @@ export class PanelView {
     }
     this.drawOverlay(null);
   }
-
-  // The window's picture without gauges; a new one with each layout edit.
-  get backgroundUrl() { return `/api/background/${this.windowIndex}.png?g=${this.layout.generation ?? 0}`; }
 
   placeImage(index, box) {
     const z = this.zoom;
@@ -172,7 +176,7 @@ export class PanelView {
     canvas.height = Math.ceil(height);
     const ctx = canvas.getContext('2d');
     const background = new Image();
-    background.src = this.backgroundUrl;
+    background.src = this.backgroundUrl();
     await background.decode();
     ctx.drawImage(background, 0, 0, width, height);
     placements.forEach((p) => {

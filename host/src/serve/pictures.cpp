@@ -29,13 +29,13 @@ std::vector<Placement> place_window(Renderer& renderer, Panel& panel, const Pane
   return out;
 }
 
-std::string background_png(Renderer& renderer, Panel& panel, const PanelWindow& window) {
+std::string background_png(Renderer& renderer, Panel& panel, const PanelWindow& window, bool night) {
   PanelWindow empty = window;
   empty.gauges.clear();
   const auto [w, h] = window_size(renderer, panel, window);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(surface);
-  draw_window(cr, renderer, panel, empty);
+  draw_window(cr, renderer, panel, empty, {.night = night});
   cairo_destroy(cr);
   return png_and_free(surface);
 }

@@ -21,8 +21,8 @@ struct Placement {
 // The boxes of a window's gauges (a box without a height keeps the gauge's
 // proportions).
 std::vector<Placement> place_window(Renderer& renderer, Panel& panel, const PanelWindow& window);
-// The window without its gauges.
-std::string background_png(Renderer& renderer, Panel& panel, const PanelWindow& window);
+// The window without its gauges, dimmed at night as `render --night` dims it.
+std::string background_png(Renderer& renderer, Panel& panel, const PanelWindow& window, bool night = false);
 // Gauges side by side at their own sizes, for a panel given by gauge names.
 PanelWindow side_by_side_window(Renderer& renderer, Panel& panel);
 

@@ -130,7 +130,7 @@ void Workbench::note(const std::string& kind, const std::string& text) {
 }
 
 const std::string* Workbench::background_at(const std::string& path) const {
-  if (path == "/api/background.png") return &backgrounds_.front();
+  if (path == "/api/background.png") return &backgrounds_.front()[night_];
   // /api/background/N.png: window N of the layout's `windows`
   constexpr std::string_view prefix = "/api/background/", suffix = ".png";
   if (!path.starts_with(prefix) || !path.ends_with(suffix)) return nullptr;
@@ -138,7 +138,7 @@ const std::string* Workbench::background_at(const std::string& path) const {
   const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
   if (number.empty() || number.size() > 4 || !std::all_of(number.begin(), number.end(), digit)) return nullptr;
   const std::size_t window = std::stoul(number);
-  return window < backgrounds_.size() ? &backgrounds_[window] : nullptr;
+  return window < backgrounds_.size() ? &backgrounds_[window][night_] : nullptr;
 }
 
 void Workbench::run_frame() {
@@ -148,10 +148,17 @@ void Workbench::run_frame() {
     read_tokens_.clear();
     panel_->sim().note_reads(&read_tokens_);
   }
+  // Held areas repeat once a frame, so not while paused, and once a Step.
+  std::vector<RecordedArea> held;
+  for (const Hold& h : holds_) {
+    panel_->click_area(h.gauge, h.area);
+    if (recorder_.recording()) held.push_back(recorded_area(h.gauge, h.area));
+  }
   if (player_.active())
     player_.advance();
   else
     panel_->frame();
+  recorder_.frame(held);
   if (noting) {
     panel_->sim().note_reads(nullptr);
     if (panel_->frame_count() != before) {
@@ -216,20 +223,11 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
     poll_layout_file();
     take_explored();
   }
-  // Held areas repeat once a frame; a press not renewed in time ends by itself.
+  // A press not renewed in time ends by itself.
   std::erase_if(holds_, [&](const Hold& h) { return h.until < now || !panel_->is_loaded(h.gauge); });
-  std::vector<RecordedArea> held;
-  for (const Hold& h : holds_) {
-    panel_->click_area(h.gauge, h.area);
-    held.push_back(recorded_area(h.gauge, h.area));
-  }
-  drain_events();
   if (playing_) {
     if (player_.active()) status_changed_ = true;
     run_frame();
-    recorder_.frame(held);
-  } else {
-    for (const RecordedArea& a : held) recorder_.click(a);
   }
   scenario_output_ += player_.take_output();
   note_scenario_end();
@@ -356,7 +354,6 @@ json Workbench::frames(const json& request) {
   // A scenario ending among them ends the run there, on its last frame.
   for (int i = 0; i < count; ++i) {
     run_frame();
-    recorder_.frame();
     if (note_scenario_end()) break;
   }
   status_changed_ = true;

@@ -5,6 +5,7 @@
 // frames never overlap.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -134,7 +135,7 @@ class Workbench {
     std::vector<Placement> placements;
     std::vector<std::size_t> placement_windows;
     std::vector<std::pair<int, int>> sizes;
-    std::vector<std::string> backgrounds;
+    std::vector<std::array<std::string, 2>> backgrounds;  // by day and at night
   };
   WindowPixels lay_out(const std::vector<PanelWindow>& windows);
   void install_layout(std::vector<PanelWindow> windows, WindowPixels pixels);
@@ -171,7 +172,7 @@ class Workbench {
   std::vector<Placement> placements_;  // every window's, in window order
   std::vector<std::size_t> placement_windows_;  // the window of each placement
   std::unique_ptr<PictureTracker> pictures_;
-  std::vector<std::string> backgrounds_;
+  std::vector<std::array<std::string, 2>> backgrounds_;  // by day and at night
   std::vector<std::pair<int, int>> window_sizes_;
   ModuleWatcher watcher_;
   std::optional<PanelConfigFile> layout_file_;   // with a panel.cfg

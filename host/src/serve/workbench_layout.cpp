@@ -54,7 +54,7 @@ Workbench::WindowPixels Workbench::lay_out(const std::vector<PanelWindow>& windo
       out.placement_windows.push_back(out.sizes.size());
     }
     out.sizes.push_back(window_size(renderer_, *panel_, w));
-    out.backgrounds.push_back(background_png(renderer_, *panel_, w));
+    out.backgrounds.push_back({background_png(renderer_, *panel_, w), background_png(renderer_, *panel_, w, true)});
   }
   return out;
 }

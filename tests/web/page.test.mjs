@@ -1,0 +1,98 @@
+// The page as a panel builder uses it: frequencies as pilots say them,
+// refused edits put back, a held knob folded in the event log, sliders on
+// round steps, the night background and the favicon.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { api, launchBrowser, openPanel, startWorkbench } from './harness.mjs';
+
+// Waits for a condition, against a generous deadline.
+async function until(what, condition, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// The texts a gauge shows, from the dump of GET /api/state.
+async function texts(url, gauge) {
+  const state = (await api(url, '/api/state')).body;
+  return state.gauges[gauge].elements.filter((e) => !e.hidden && e.text).map((e) => e.text.trim());
+}
+
+describe('the workbench page', () => {
+  let server, browser, page;
+  const missing = [];
+  before(async () => {
+    server = await startWorkbench(['Kestrovel', 'Marrowick', 'Orlenbay']);
+    await api(server.url, '/api/control', { follow: false });
+    browser = await launchBrowser();
+    browser.context.on('response', (r) => { if (r.status() === 404) missing.push(r.url()); });
+    page = await openPanel(browser.context, server.url);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  const frequencyField = () => page.locator('#variables tr[data-name="nav1_frequency"] input');
+
+  test('a frequency is typed and shown as pilots say it', async () => {
+    await frequencyField().fill('110.95');
+    await frequencyField().press('Enter');
+    await until('the navigation display showing 110.95', async () => (await texts(server.url, 'Kestrovel')).includes('110.95'));
+    await page.locator('#variable-filter').focus();  // the field no longer has the user's typing
+    await until('the field showing the panel\'s frequency', async () => (await frequencyField().inputValue()) === '110.95');
+  });
+
+  test('a refused value puts the panel\'s value back in the field', async () => {
+    await frequencyField().fill('110.957');
+    await frequencyField().press('Enter');
+    await until('the field back at 110.95', async () => (await frequencyField().inputValue()) === '110.95');
+    assert.ok((await texts(server.url, 'Kestrovel')).includes('110.95'), 'the panel is unchanged');
+
+    const named = page.locator('#named tr[data-name="sbyloc"] input');
+    await named.waitFor();
+    const before = await named.inputValue();
+    await named.fill('1.5');
+    await named.press('Enter');
+    await until('the named variable back at its value', async () => (await named.inputValue()) === before);
+  });
+
+  test('the same event again folds into one line with its count', async () => {
+    for (let i = 0; i < 3; ++i) await api(server.url, '/api/click', { gauge: 'Marrowick', area: 'AP1 button' });
+    const line = page.locator('#events li[data-gauge="Marrowick"]').first();
+    await until('three AP1 presses on one line', async () => (await line.getAttribute('data-count')) === '3');
+    assert.match(await line.textContent(), /autopilot_toggle \(\d+\) ×3$/);
+    assert.equal(await page.locator('#events li[data-gauge="Marrowick"]').count(), 1);
+  });
+
+  test('sliders step on round values', async () => {
+    const step = (name) => page.locator(`#variables tr[data-name="${name}"] input[type=range]`).getAttribute('step');
+    await page.check('#all-variables');
+    assert.equal(await step('altitude'), '100');
+    assert.equal(await step('heading'), '1');
+    await page.uncheck('#all-variables');
+  });
+
+  test('night dims the window background too', async () => {
+    const background = () => page.locator('#panel').evaluate((p) => p.style.backgroundImage);
+    assert.match(await background(), /night=0/);
+    const day = Buffer.from(await (await fetch(new URL('/api/background/0.png?night=0', server.url))).arrayBuffer());
+    await page.check('#night');
+    await until('the night background on the page', async () => /night=1/.test(await background()));
+    const night = Buffer.from(await (await fetch(new URL('/api/background/0.png?night=1', server.url))).arrayBuffer());
+    assert.notDeepEqual(night, day);
+    await page.uncheck('#night');
+    await until('the day background again', async () => /night=0/.test(await background()));
+  });
+
+  test('nothing the page asks for is missing, the favicon included', async () => {
+    const icon = await fetch(new URL('/favicon.svg', server.url));
+    assert.equal(icon.status, 200);
+    assert.equal(icon.headers.get('content-type'), 'image/svg+xml');
+    assert.deepEqual(missing, []);
+  });
+});

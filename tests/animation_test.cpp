@@ -127,11 +127,13 @@ TEST(Animation, EachFrameShowsItsPixelsAndHoldsOnlyWhatChanged) {
       {&needle, 0, 0, 0, 0, 0, 0},
       {&half_lit, 0, 0, 4, 3, 1, 0},
   };
-  host::AnimationEncoder encoder(kW, kH, 1.0 / 18);
+  std::string png;
+  host::AnimationEncoder encoder(kW, kH, 1.0 / 18, host::write_to(png));
   for (const Case& c : cases)
     encoder.add_frame(reinterpret_cast<const unsigned char*>(c.frame->data()), kW, kH, kW * 4);
   EXPECT_EQ(encoder.frames_added(), 4u);
-  const Decoded d = decode(encoder.png());
+  encoder.finish();
+  const Decoded d = decode(png);
   ASSERT_EQ(d.frame_count, 3u);
   ASSERT_EQ(d.frames.size(), 3u);
   std::size_t shown = 0;
@@ -148,9 +150,35 @@ TEST(Animation, EachFrameShowsItsPixelsAndHoldsOnlyWhatChanged) {
   }
 }
 
+// A frame the caller knows to be the same is not compared: the file is the
+// one an encoder that compared it writes.
+TEST(Animation, ARepeatedFrameWritesWhatAnEqualFrameWrites) {
+  const Frame dark = solid(0xFF202830), lit = with_box(dark, 3, 4, 9, 12, 0xFFFFFFFF);
+  std::string compared, repeated;
+  host::AnimationEncoder a(kW, kH, 1.0 / 18, host::write_to(compared)), b(kW, kH, 1.0 / 18, host::write_to(repeated));
+  const std::vector<std::pair<const Frame*, bool>> frames = {
+      {&dark, false}, {&dark, true}, {&lit, false}, {&lit, true}, {&lit, true}, {&dark, false}};
+  for (const auto& [f, same] : frames) {
+    a.add_frame(reinterpret_cast<const unsigned char*>(f->data()), kW, kH, kW * 4);
+    if (same)
+      b.repeat_frame();
+    else
+      b.add_frame(reinterpret_cast<const unsigned char*>(f->data()), kW, kH, kW * 4);
+  }
+  a.finish();
+  b.finish();
+  EXPECT_EQ(compared, repeated);
+  const Decoded d = decode(repeated);
+  EXPECT_EQ(d.frame_count, 3u);
+  ASSERT_EQ(d.frames.size(), 3u);
+  EXPECT_EQ(d.frames[1].delay_num, 3u * 56);  // three showings of 56 ms
+}
+
 TEST(Animation, RefusesFramesOfAnotherSizeAndAnEmptyRecording) {
-  host::AnimationEncoder encoder(kW, kH, 0.05);
-  EXPECT_THROW(encoder.png(), host::Error);
+  std::string png;
+  host::AnimationEncoder encoder(kW, kH, 0.05, host::write_to(png));
+  EXPECT_THROW(encoder.finish(), host::Error);
+  EXPECT_THROW(encoder.repeat_frame(), host::Error);
   const Frame small(10 * 10, 0xFF000000);
   EXPECT_THROW(encoder.add_frame(reinterpret_cast<const unsigned char*>(small.data()), 10, 10, 40), host::Error);
 }

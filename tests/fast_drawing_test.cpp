@@ -16,6 +16,7 @@
 
 #include "core/panel.h"
 #include "drawing/renderer.h"
+#include "drawing/scene_picture.h"
 #include "gauge_list.h"
 
 namespace {
@@ -216,6 +217,69 @@ TEST_F(FastDrawing, KeptPicturesEqualAWholeDrawingFrameAfterFrame) {
   }
 }
 
+// The compass gauges keep the needles and images above their turning cards
+// as groups once these have rested a few frames, and drop and make them
+// again as other elements start to move: frame after frame, on and off the
+// pixel grid, the picture is what drawing it whole gives.
+TEST_F(FastDrawing, KeptGroupsAboveATurningCardEqualAWholeDrawing) {
+  const std::vector<std::string> compasses = {"Quennaby", "Kestrovel", "Tovarine", "Rastovel"};
+  struct Place {
+    double x, y, scale;
+  };
+  const std::vector<Place> places = {{0, 0, 1.0}, {0.5, 0.25, 0.75}};
+  host::Renderer kept, whole;
+  for (int frame = 0; frame < 24; ++frame) {
+    panel_->sim().set_number(81, 40 + 7.5 * frame);  // the cards turn every frame
+    if (frame >= 12) panel_->sim().set_number(61, 150 + 4 * frame);  // then the speed moves too
+    if (frame == 18) panel_->sim().set_number(614, 900);              // and a radio
+    panel_->frames(1);
+    for (const auto& name : compasses) {
+      const host::LoadedGauge& gauge = panel_->gauge(name);
+      const auto [w, h] = kept.gauge_size(gauge);
+      for (const Place& p : places) {
+        Picture a(w, h), b(w, h);
+        kept.draw(a.cr, gauge, p.x, p.y, w * p.scale, h * p.scale);
+        whole.draw(b.cr, gauge, p.x, p.y, w * p.scale, h * p.scale, {.keep_pictures = false});
+        cairo_surface_flush(a.surface);
+        cairo_surface_flush(b.surface);
+        const auto bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(a.surface)) * h;
+        ASSERT_EQ(std::memcmp(cairo_image_surface_get_data(a.surface), cairo_image_surface_get_data(b.surface), bytes), 0)
+            << name << " frame " << frame << " scale " << p.scale;
+      }
+    }
+  }
+}
+
+// A full redraw in between (a benchmark's, the workbench's whole picture)
+// leaves the kept picture stale: the next update, changed or not, draws it
+// again from its layers and groups.
+TEST_F(FastDrawing, AKeptPictureDrawnWholeInBetweenComesBackExact) {
+  host::Renderer kept, whole;
+  const host::LoadedGauge& gauge = panel_->gauge("Rastovel");
+  const auto [w, h] = kept.gauge_size(gauge);
+  const auto same_as_whole = [&](const char* when) {
+    Picture a(w, h), b(w, h);
+    kept.draw(a.cr, gauge, 0, 0, w, h);
+    whole.draw(b.cr, gauge, 0, 0, w, h, {.keep_pictures = false});
+    cairo_surface_flush(a.surface);
+    cairo_surface_flush(b.surface);
+    const auto bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(a.surface)) * h;
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(a.surface), cairo_image_surface_get_data(b.surface), bytes), 0)
+        << when;
+  };
+  Picture scratch(w, h);
+  for (int frame = 0; frame < 8; ++frame) {
+    panel_->sim().set_number(81, 200 + 5 * frame);
+    panel_->frames(1);
+    if (frame == 6) kept.draw(scratch.cr, gauge, 0, 0, w, h, {.keep_pictures = false});
+    same_as_whole(("frame " + std::to_string(frame)).c_str());
+    if (frame == 0 || frame == 6) {
+      kept.draw(scratch.cr, gauge, 0, 0, w, h, {.keep_pictures = false});
+      same_as_whole("drawn whole, then nothing changed");
+    }
+  }
+}
+
 TEST_F(FastDrawing, PictureGenerationMovesOnlyWhenTheGaugeShowsSomethingElse) {
   host::Renderer renderer;
   const host::LoadedGauge& gauge = panel_->gauge("Orlenbay");
@@ -234,6 +298,35 @@ TEST_F(FastDrawing, PictureGenerationMovesOnlyWhenTheGaugeShowsSomethingElse) {
   panel_->frames(1);
   renderer.draw(out.cr, gauge, 0, 0, w, h);
   EXPECT_GT(renderer.picture_generation(gauge), first) << "the bank changed";
+}
+
+// A scene brings up to date only the kept pictures drawn in it, however
+// many scenes came and went before it: the pictures of ended scenes stay as
+// they are (a changed frame costs the same whatever ran before it).
+TEST_F(FastDrawing, AScenePicturesOnlyTheGaugesItDrew) {
+  host::Renderer renderer;
+  const host::LoadedGauge& gauge = panel_->gauge("Orlenbay");
+  const auto [w, h] = renderer.gauge_size(gauge);
+  const std::vector<const host::LoadedGauge*> one = {&gauge};
+  const auto drawing_at = [&](double scale) {
+    return [&renderer, &gauge, w, h, scale](cairo_t* cr) { renderer.draw(cr, gauge, 0, 0, w * scale, h * scale); };
+  };
+  panel_->sim().set_number(80, 20);
+  panel_->frames(1);
+  {
+    host::ScenePicture ended(renderer);
+    ended.update(*panel_, w, h, {}, drawing_at(1.0));
+  }
+  // As many scenes as make 64 with the ended one (each ended at once): bits
+  // handed out in turn would give the next scene the ended one's bit.
+  for (int i = 0; i < 63; ++i) host::ScenePicture(renderer).update(*panel_, 8, 8, {}, [](cairo_t*) {});
+  host::ScenePicture scene(renderer);
+  scene.update(*panel_, w / 2, h / 2, {}, drawing_at(0.5));
+  const auto before = renderer.picture_generation(gauge);
+  panel_->sim().set_number(80, 21);
+  panel_->frames(1);
+  scene.update(*panel_, w / 2, h / 2, {}, drawing_at(0.5));
+  EXPECT_EQ(renderer.picture_generation(gauge), before + 1) << "only the scene's own picture is drawn again";
 }
 
 }  // namespace

@@ -80,6 +80,30 @@ TEST_F(OutputFolderTest, AFailedWriteRemovesItsTemporaryAndTheFoldersItMade) {
   EXPECT_TRUE(listing().empty());
 }
 
+// A file written in pieces (an animation while it is recorded) replaces its
+// target only when finished; dropped before that, it leaves nothing.
+TEST_F(OutputFolderTest, AFileWrittenInPiecesAppearsOnlyWhenFinished) {
+  const host::OutputFolder out(dir);
+  std::ofstream(dir / "old.png") << "old";
+  {
+    host::OutputFile file = out.open("old.png");
+    file.append("frames 0000");
+    file.append(" and more");
+    file.rewrite(7, "0017");
+    EXPECT_EQ(read("old.png"), "old");
+    EXPECT_EQ(file.size(), 20u);
+    EXPECT_THROW(file.rewrite(21, "beyond"), host::Error);
+    file.commit();
+    EXPECT_THROW(file.append("late"), host::Error);
+  }
+  EXPECT_EQ(read("old.png"), "frames 0017 and more");
+  {
+    host::OutputFile dropped = out.open("made/here/run.png");
+    dropped.append("half a recording");
+  }
+  EXPECT_EQ(listing(), (std::set<std::string>{"old.png"}));
+}
+
 TEST_F(OutputFolderTest, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
   std::ofstream(dir / "victim") << "kept";
   fs::create_symlink(dir / "victim", dir / "link.png");

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Writes docs/performance.md: runs the drawing benchmark (bench/render_bench.cpp)
-and the ILS approach example against the host of commit ec2e5e9, which it
-builds alongside in a temporary git worktree. Every ratio compares times
-measured in the same run.
+"""Writes docs/performance.md: runs the drawing benchmark (bench/render_bench.cpp),
+the recording benchmarks (bench/record_bench.cpp, tools/record-bench.py) and
+the ILS approach example against the host of commit ec2e5e9, which it builds
+alongside in a temporary git worktree. Every ratio compares times measured
+in the same run.
 
     tools/perf-report.py [--bench build/bin/render_bench] [--runs 3]
 """
 import argparse
+import importlib.util
 import json
 import os
 import platform
@@ -62,6 +64,25 @@ def run_ils_frames(bench):
             "frames": int(runs[0]["frames"])}
 
 
+def run_record_bench(bench):
+    """A recorded frame's cost while the flight moves and at rest, the best of three."""
+    progress("recording the panel window")
+    out = subprocess.run([str(bench), "--benchmark_format=json", "--benchmark_filter=record/ratio",
+                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=false"],
+                         check=True, capture_output=True, text=True).stdout
+    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
+    return {key: min(r[key] for r in runs) for key in ("changing_us", "unchanged_us")}
+
+
+def record_memory(panel):
+    """Peak memory of recordings of 1k and 100k frames (tools/record-bench.py)."""
+    progress("recording 1k and 100k frames")
+    spec = importlib.util.spec_from_file_location("record_bench", root / "tools" / "record-bench.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.peak_memory(panel, root / "build" / "gauges", (1000, 100000))
+
+
 def build_baseline(tmp):
     """The host and gauges of the baseline commit, built in a worktree under tmp."""
     tree = Path(tmp) / "baseline"
@@ -70,7 +91,7 @@ def build_baseline(tmp):
                    capture_output=True)
     env = dict(os.environ, CMAKE_CXX_COMPILER_LAUNCHER="ccache", CMAKE_C_COMPILER_LAUNCHER="ccache")
     subprocess.run(["cmake", "--preset", "native"], cwd=tree, check=True, capture_output=True, env=env)
-    subprocess.run(["cmake", "--build", "--preset", "native", "-j4", "--target", "panel", "GaugeSound",
+    subprocess.run(["cmake", "--build", "--preset", "native", "-j3", "--target", "panel", "GaugeSound",
                     "gauge_platform", *GAUGES], cwd=tree, check=True, capture_output=True, env=env)
     return tree
 
@@ -127,10 +148,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bench", default=str(root / "build/bin/render_bench"))
     parser.add_argument("--ils-bench", default=str(root / "build/bin/ils_bench"))
+    parser.add_argument("--record-bench", default=str(root / "build/bin/record_bench"))
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
     runs = run_bench(Path(args.bench))
     frames = run_ils_frames(Path(args.ils_bench))
+    recorded = run_record_bench(Path(args.record_bench))
+    memory = record_memory(root / "build/bin/panel")
     ils = ils_phases(args.runs)
 
     def us(kind, name):
@@ -146,23 +170,24 @@ def main():
         "## Per gauge",
         "",
         "Times in µs for one gauge at its own size, in a turning climb. *reference*: the plain drawing",
-        "through intermediate groups; *draw*: the fast drawing of every element with nothing kept; *floor*:",
-        "one paint per visible element from prepared surfaces and glyphs, with its final transform, clipped",
-        "to its window's bounding box, and nothing else; *paint*, *memcpy*: one plain cairo paint of the",
-        "gauge's area and a copy of its bytes; *unchanged*: a frame in which the gauge showed the same",
-        "(its kept picture; no cairo call); *changed*: its kept picture brought up to date after the",
-        "flight state moved (the frame's callbacks untimed; gauges the climb does not move stay as they",
-        "were). Allocations are heap allocations per drawing, counted by the benchmark's own malloc.",
+        "through intermediate groups; *draw*: the fast drawing of every element with nothing kept; *paint*,",
+        "*memcpy*: one plain cairo paint of the gauge's area and a copy of its bytes, the floor any drawing",
+        "of these pixels stands on; *unchanged*: a frame in which the gauge showed the same (its kept",
+        "picture; no cairo call); *changed*: its kept picture brought up to date after the flight state",
+        "moved (the frame's callbacks untimed; gauges the climb does not move stay as they were), with a",
+        "renderer of its own, so that no earlier benchmark leaves it other pictures. Allocations are heap",
+        "allocations per drawing, counted by the benchmark's own malloc.",
         "",
-        "| gauge | reference | draw | floor | draw / floor | paint | memcpy | unchanged | changed | allocs (draw) |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| gauge | reference | draw | paint | memcpy | draw / memcpy | unchanged | changed | changed / draw | "
+        "changed / memcpy | allocs (draw) |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     for name in GAUGES + ["all_gauges"]:
-        d, f = us("draw", name), us("floor", name)
-        changed = f"{us('changed', name):.1f}" if name != "all_gauges" else "below"
-        lines.append(f"| {name} | {us('draw_reference', name):.1f} | {d:.1f} | {f:.1f} | {d / f:.2f} | "
-                     f"{us('paint', name):.1f} | {us('memcpy', name):.1f} | {us('unchanged', name):.2f} | "
-                     f"{changed} | {runs['draw/' + name]['allocs']:.0f} |")
+        d, m = us("draw", name), us("memcpy", name)
+        c = us("changed", name)
+        changed = f"{c:.1f} | {c / d:.2f} | {c / m:.0f}" if name != "all_gauges" else "below | | "
+        lines.append(f"| {name} | {us('draw_reference', name):.1f} | {d:.1f} | {us('paint', name):.1f} | {m:.1f} | "
+                     f"{d / m:.0f} | {us('unchanged', name):.2f} | {changed} | {runs['draw/' + name]['allocs']:.0f} |")
     full = us("draw", "all_gauges")
     lines += [
         "",
@@ -179,6 +204,32 @@ def main():
         f"{us('changed', 'all_gauges') / full:.2f} | {runs['changed/all_gauges']['allocs']:.0f} |",
         f"| frame loop alone: callbacks and the host's bookkeeping | {us('frame_loop', 'all_gauges'):.0f} | "
         f"{us('frame_loop', 'all_gauges') / full:.4f} | {runs['frame_loop/all_gauges']['allocs']:.1f} |",
+        "",
+        f"A full redraw is {full / us('memcpy', 'all_gauges'):.0f}× a memcpy of the strip's bytes, the changed frame "
+        f"{us('changed', 'all_gauges') / us('memcpy', 'all_gauges'):.0f}×.",
+        "",
+        "## Recording",
+        "",
+        "`build/bin/record_bench`: the airliner's panel window recorded by a scenario's own record step at",
+        "scale 0.5 with a frame file per frame, timed per recorded frame (the frame loop untimed); the best",
+        "of three. A frame in which nothing was drawn again is neither compared nor encoded: the animation's",
+        "last frame shows longer and the frame file is the last one's bytes again.",
+        "",
+        "| recorded frame | µs | of a changing one |",
+        "|---|---:|---:|",
+        f"| the flight state moves every frame | {recorded['changing_us']:.0f} | 1 |",
+        f"| the flight state rests | {recorded['unchanged_us']:.0f} | "
+        f"{recorded['unchanged_us'] / recorded['changing_us']:.3f} |",
+        "",
+        "`tools/record-bench.py`: one gauge (Tovarine at scale 0.25) recorded every frame without frame",
+        "files while its card turns every frame; the animation is written as it is recorded, so the peak",
+        "resident size of the process does not grow with the recording's length.",
+        "",
+        "| recorded frames | peak MiB | animation MB |",
+        "|---:|---:|---:|",
+        *[f"| {n:,} | {peak / 1024:.1f} | {size / 1e6:.1f} |" for n, (peak, size) in sorted(memory.items())],
+        "",
+        f"Peak memory of 100,000 frames / 1,000 frames: {memory[100000][0] / memory[1000][0]:.2f}.",
         "",
         "## The ILS approach, frame by frame",
         "",
@@ -214,10 +265,10 @@ def main():
         f"{n[1] / b[1]:.2f} |",
         "",
         f"Animation: {ils[('now', 'scenario')][2]:,} bytes now, {ils[(BASELINE, 'scenario')][2]:,} bytes at "
-        f"{BASELINE} ({ils[('now', 'scenario')][2] / ils[(BASELINE, 'scenario')][2]:.2f}). The frames are kept in",
-        "memory; each holds only the rectangle that changed since the one before, its unchanged pixels",
-        "transparent and blended over it, compressed at zlib's fastest level. The example records with",
-        "`\"frame_files\": false`, so no frame file is written.",
+        f"{BASELINE} ({ils[('now', 'scenario')][2] / ils[(BASELINE, 'scenario')][2]:.2f}). Each frame holds only",
+        "the rectangle that changed since the one before, its unchanged pixels transparent and blended",
+        "over it, compressed at zlib's fastest level. The example records with `\"frame_files\": false`,",
+        "so no frame file is written.",
         "",
     ]
     (root / "docs/performance.md").write_text("\n".join(lines))

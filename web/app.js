@@ -70,6 +70,7 @@ function setWindowTabs(windows) {
     tab.classList.toggle('active', i === view.windowIndex);
     tab.onclick = () => {
       view.setWindow(i);
+      applyZoom();
       for (const t of tabs.children) t.classList.toggle('active', t === tab);
     };
     return tab;
@@ -89,7 +90,9 @@ function setPresets(presets) {
 
 function setLayout(layout) {
   view.setLayout(layout);
+  chooseWindow(layout.windows);
   setWindowTabs(layout.windows);
+  applyZoom();
   setPresets(layout.presets);
   inspector.setVariables(layout.variables);
   const modules = $('add-module');
@@ -124,7 +127,50 @@ $('step').onclick = () => call('/api/frames', { count: 1 }).catch(reportError);
 $('night').onchange = () => call('/api/control', { night: $('night').checked }).then(showStatus, reportError);
 $('follow').onchange = () => call('/api/control', { follow: $('follow').checked }).then(showStatus, reportError);
 $('areas').onchange = () => view.setShowAreas($('areas').checked);
-$('zoom').onchange = () => view.setZoom(Number($('zoom').value));
+// Fit (the default) scales the window to the space it has, on any screen.
+function applyZoom() {
+  const choice = $('zoom').value;
+  if (choice !== 'fit') return view.setZoom(Number(choice));
+  if (!view.layout) return;
+  const area = $('panel-area');
+  const tabs = $('window-tabs').offsetHeight ? $('window-tabs').offsetHeight + 6 : 0;  // 0 when not shown
+  const { width, height } = view.window;
+  // A cockpit screen shows a small window as large as it can; the
+  // workbench stops at twice its size.
+  const onCockpit = document.body.classList.contains('cockpit');
+  const padding = onCockpit ? 0 : 16;
+  const fit = Math.min((area.clientWidth - padding) / width, (area.clientHeight - padding - tabs) / height);
+  view.setZoom(Math.max(0.1, Math.min(onCockpit ? 16 : 2, fit)));
+}
+$('zoom').onchange = applyZoom;
+window.addEventListener('resize', applyZoom);
+// The side panel folds away for a small screen, and stays as it was left.
+function showSide(shown) {
+  $('side').hidden = !shown;
+  $('sidebar').classList.toggle('active', shown);
+  localStorage.setItem('side-panel', shown ? 'shown' : 'hidden');
+  applyZoom();
+}
+$('sidebar').onclick = () => showSide($('side').hidden);
+
+// /panel?window=W: one window filling the screen, for a cockpit screen or a
+// tablet; no toolbar, no side panel, no tabs.
+const cockpit = location.pathname === '/panel';
+if (cockpit) {
+  document.body.classList.add('cockpit');
+  $('zoom').value = 'fit';
+  $('side').hidden = true;
+} else {
+  showSide(localStorage.getItem('side-panel') !== 'hidden');
+}
+
+// The window the address names (section or title), on a cockpit screen.
+function chooseWindow(windows) {
+  const wanted = new URLSearchParams(location.search).get('window');
+  if (!cockpit || !wanted) return;
+  const index = windows.findIndex((w) => w.section.toLowerCase() === wanted.toLowerCase() || w.title === wanted);
+  if (index >= 0 && index !== view.windowIndex) view.setWindow(index);
+}
 // A scenario starts on a fresh panel unless "continue" is ticked.
 const playRequest = (what) => ($('scenario-continue').checked ? { ...what, continue: true } : what);
 $('scenario-play').onclick = () =>

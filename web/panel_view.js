@@ -23,6 +23,13 @@ export class PanelView {
     root.addEventListener('pointerleave', () => { this.hoverBox.hidden = true; this.drawOverlay(null); });
     root.addEventListener('pointerdown', (e) => this.down(e));
     for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) root.addEventListener(type, () => this.up());
+    root.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
+    // Areas too small for their names show numbers; this names them.
+    this.legend = document.createElement('div');
+    this.legend.id = 'area-legend';
+    this.legend.hidden = true;
+    root.after(this.legend);
+    root.addEventListener('contextmenu', (e) => e.preventDefault());  // a long touch holds, it opens no menu
     window.addEventListener('blur', () => this.up());
   }
 
@@ -131,13 +138,32 @@ export class PanelView {
       r.setAttribute('height', a.height * sy * z);
       if (cls) r.setAttribute('class', cls);
       const title = document.createElementNS(SVG, 'title');
-      title.textContent = `${p.gauge} · ${a.name}`;
+      title.textContent = `${p.gauge} · ${a.index} ${a.name}`;
       r.append(title);
       this.overlay.append(r);
+      return { x: (p.x + a.x * sx) * z, y: (p.y + a.y * sy) * z, width: a.width * sx * z };
+    };
+    // Each area's number, with its name where it fits (as render --areas
+    // labels them); scenarios name areas either way.
+    const legend = [];
+    const label = (box, p, a) => {
+      const text = document.createElementNS(SVG, 'text');
+      const named = `${a.index} ${a.name}`;
+      const fits = !a.name || named.length * 6 <= box.width;
+      if (!fits) legend.push(`${p.gauge} ${named}`);
+      text.textContent = fits && a.name ? named : String(a.index);
+      text.setAttribute('x', box.x + 2);
+      text.setAttribute('y', box.y + 10);
+      text.dataset.area = a.index;
+      this.overlay.append(text);
     };
     if (this.showAreas)
       for (const p of this.window.placements)
-        for (const a of (this.layout.gauges[p.gauge]?.areas ?? [])) if (p.gauge_width) outline(p, a, '');
+        for (const a of (this.layout.gauges[p.gauge]?.areas ?? [])) if (p.gauge_width) label(outline(p, a, ''), p, a);
+    if (!hover) {
+      this.legend.hidden = legend.length === 0;
+      this.legend.replaceChildren(...legend.map((line) => Object.assign(document.createElement('span'), { textContent: line })));
+    }
     if (hover) outline(this.layout.placements[hover.placement], hover.area, 'hover');
     this.editor?.decorate(this.overlay);
   }
@@ -158,6 +184,21 @@ export class PanelView {
     const renew = () => call('/api/press', target).catch(this.onError);
     renew();
     this.hold = { target, timer: setInterval(renew, RENEW_MS) };
+  }
+
+  // The wheel over a knob turns it: a notch up clicks its right half, a
+  // notch down its left half, once per notch.
+  wheel(event) {
+    if (this.editor?.active) return;
+    const hit = this.hit(event);
+    const knob = hit && /^(.*), (left|right) half$/.exec(hit.area.name);
+    if (!knob) return;
+    event.preventDefault();
+    const side = event.deltaY < 0 ? 'right' : 'left';
+    const area = this.layout.gauges[hit.gauge].areas.find((a) => a.name === `${knob[1]}, ${side} half`);
+    if (!area || event.deltaY === 0) return;
+    const notches = event.deltaMode === 0 ? Math.max(1, Math.round(Math.abs(event.deltaY) / 100)) : Math.abs(Math.round(event.deltaY)) || 1;
+    for (let i = 0; i < notches; ++i) call('/api/click', { gauge: hit.gauge, area: area.index }).catch(this.onError);
   }
 
   up() {

@@ -45,6 +45,12 @@ describe('layout editing', () => {
     page = await openPanel(browser.context, server.url);
     await page.check('#edit-layout');
   };
+  // A point of the shown window on the page, at the page's zoom.
+  const at = async (x, y) => {
+    const box = await page.locator('#panel').boundingBox();
+    const z = await page.evaluate(() => window.workbench.view.zoom);
+    return [box.x + x * z, box.y + y * z];
+  };
   afterEach(async () => {
     await page?.close();
     await server?.stop();
@@ -53,20 +59,19 @@ describe('layout editing', () => {
 
   test('drag and resize, then save: one line of panel.cfg changes', async () => {
     await open();
-    const box = await page.locator('#panel').boundingBox();
     // Kestrovel, gauge01 of Window00, stands at 395,10 300x300: moved 20 right.
-    await page.mouse.move(box.x + 545, box.y + 160);
+    await page.mouse.move(...await at(545, 160));
     await page.mouse.down();
-    await page.mouse.move(box.x + 555, box.y + 160, { steps: 3 });
-    await page.mouse.move(box.x + 565, box.y + 160, { steps: 3 });
+    await page.mouse.move(...await at(555, 160), { steps: 3 });
+    await page.mouse.move(...await at(565, 160), { steps: 3 });
     await page.mouse.up();
     await until('the move', async () => (await placement(1)).x === 415);
     await page.waitForFunction(() => window.workbench.view.layout.placements[1].x === 415);
     // Its corner handle 30 to the right: the proportions are kept.
-    await page.mouse.move(box.x + 415 + 297, box.y + 10 + 297);
+    await page.mouse.move(...await at(415 + 297, 10 + 297));
     await page.mouse.down();
-    await page.mouse.move(box.x + 415 + 312, box.y + 10 + 300, { steps: 3 });
-    await page.mouse.move(box.x + 415 + 327, box.y + 10 + 303, { steps: 3 });
+    await page.mouse.move(...await at(415 + 312, 10 + 300), { steps: 3 });
+    await page.mouse.move(...await at(415 + 327, 10 + 303), { steps: 3 });
     await page.mouse.up();
     await until('the resize', async () => (await placement(1)).width === 330);
     assert.equal((await placement(1)).height, 330);
@@ -91,8 +96,7 @@ describe('layout editing', () => {
 
   test('a change on disk over edits is announced and refuses the save', async () => {
     await open();
-    const box = await page.locator('#panel').boundingBox();
-    await page.mouse.click(box.x + 545, box.y + 160);  // selects Kestrovel
+    await page.mouse.click(...await at(545, 160));  // selects Kestrovel
     await page.keyboard.press('ArrowRight');
     await until('the nudge', async () => (await placement(1)).x === 396);
     const outside = original.replace('position=7', 'position=8');
@@ -134,8 +138,9 @@ describe('recording', () => {
     const p = layout.placements.find((q) => q.gauge === 'Marrowick');
     const area = layout.gauges.Marrowick.areas.find((a) => a.name === 'AP1 button');
     const box = await page.locator('#panel').boundingBox();
-    const sx = p.width / p.gauge_width, sy = p.height / p.gauge_height;
-    await page.mouse.click(box.x + p.x + (area.x + area.width / 2) * sx, box.y + p.y + (area.y + area.height / 2) * sy);
+    const z = await page.evaluate(() => window.workbench.view.zoom);
+    const sx = (p.width / p.gauge_width) * z, sy = (p.height / p.gauge_height) * z;
+    await page.mouse.click(box.x + p.x * z + (area.x + area.width / 2) * sx, box.y + p.y * z + (area.y + area.height / 2) * sy);
     const startFrame = (await api(server.url, '/api/control', {})).body.frame;
     await until('a few frames', async () => (await api(server.url, '/api/control', {})).body.frame > startFrame + 5);
     await api(server.url, '/api/control', { playing: false });

@@ -96,3 +96,68 @@ describe('the workbench page', () => {
     assert.deepEqual(missing, []);
   });
 });
+
+describe('the page on any screen', () => {
+  let server, browser, page;
+  before(async () => {
+    server = await startWorkbench(['Marrowick']);
+    await api(server.url, '/api/control', { follow: false, playing: false });
+    browser = await launchBrowser();
+    page = await openPanel(browser.context, server.url);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  const headingBug = async () => (await texts(server.url, 'Marrowick'))[0];
+  const selectedHeading = async () => (await api(server.url, '/api/state')).body.gauges.Marrowick.elements[22].text;
+
+  test('the Areas outline numbers and names every area', async () => {
+    await page.check('#areas');
+    const layout = await page.evaluate(() => window.workbench.view.layout);
+    const labels = await page.$$eval('#overlay text', (ts) => ts.map((t) => t.textContent));
+    const legend = await page.$$eval('#area-legend span', (ss) => ss.map((s) => s.textContent));
+    const areas = layout.gauges.Marrowick.areas;
+    assert.equal(labels.length, areas.length);
+    areas.forEach((a, i) => {
+      assert.ok(labels[i] === `${a.index} ${a.name}` || (labels[i] === String(a.index) && legend.includes(`Marrowick ${a.index} ${a.name}`)),
+        `area ${a.index} "${a.name}": label "${labels[i]}"`);
+    });
+    await page.uncheck('#areas');
+  });
+
+  test('the wheel over a knob turns it a click per notch', async () => {
+    const layout = await page.evaluate(() => window.workbench.view.layout);
+    const p = layout.placements[0];
+    const area = layout.gauges.Marrowick.areas.find((a) => a.name === 'heading knob, left half');
+    const panel = await page.locator('#panel').boundingBox();
+    const z = await page.evaluate(() => window.workbench.view.zoom);
+    const sx = p.width / p.gauge_width;
+    await page.mouse.move(panel.x + (p.x + (area.x + area.width / 2) * sx) * z, panel.y + (p.y + (area.y + area.height / 2) * sx) * z);
+    await api(server.url, '/api/frames', { count: 1 });
+    const before = Number(await selectedHeading());
+    await page.mouse.wheel(0, -100);  // one notch up: the right half's event
+    await page.mouse.wheel(0, -100);
+    await until('two notches taken', async () => {
+      await api(server.url, '/api/frames', { count: 1 });
+      return Number(await selectedHeading()) === (before + 2) % 360;
+    });
+    await page.mouse.wheel(0, 100);
+    await until('one notch back', async () => {
+      await api(server.url, '/api/frames', { count: 1 });
+      return Number(await selectedHeading()) === (before + 1) % 360;
+    });
+    assert.ok(await headingBug() !== undefined);
+  });
+
+  test('the side panel folds away and Fit uses the space it leaves', async () => {
+    const fitted = async () => (await page.locator('#panel').boundingBox()).width;
+    const withSide = await fitted();
+    await page.click('#sidebar');
+    await until('the side panel hidden', async () => page.locator('#side').isHidden());
+    await until('the panel grown into the space', async () => (await fitted()) >= withSide);
+    await page.click('#sidebar');
+    await until('the side panel back', async () => page.locator('#side').isVisible());
+  });
+});

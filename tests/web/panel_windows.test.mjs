@@ -44,8 +44,13 @@ describe('every window of a panel configuration', () => {
     await page.click('#window-tabs button:text("Standby Attitude")');
     await page.waitForSelector('#panel[data-window="Window03"]');
     assert.deepEqual(await shownGauges(), ['Sellamoor', 'Orlenbay']);
+    await page.selectOption('#zoom', '1');
     const size = await page.locator('#panel').boundingBox();
     assert.equal(Math.round(size.width), layout.windows[3].width);
+    await page.selectOption('#zoom', 'fit');
+    const fitted = await page.locator('#panel').boundingBox();
+    const space = await page.locator('#panel-area').boundingBox();
+    assert.ok(fitted.width <= space.width && fitted.height <= space.height, 'Fit keeps the window inside its space');
     assert.equal(await page.getAttribute('#window-tabs button.active', 'title'), 'Window03');
     // Each window has its own background picture; a number past the list has none.
     const background = await fetch(new URL('/api/background/3.png', server.url));
@@ -114,5 +119,31 @@ describe('every window of a panel configuration', () => {
     await page.click('#reset');
     await page.waitForFunction(() => window.workbench.status().scenario === null);
     assert.equal((await api(server.url, '/api/control', {})).body.preset, 'cruise', 'the chosen preset stays');
+  });
+});
+
+describe('a cockpit screen', () => {
+  let server, browser;
+  before(async () => {
+    server = await startWorkbench(['--panel-cfg', samplePanel]);
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  test('/panel shows the named window alone, filling the screen', async () => {
+    const page = await browser.context.newPage();
+    await page.goto(new URL('/panel?window=Window03', server.url).href);
+    await page.waitForSelector('#panel[data-window="Window03"]');
+    assert.ok(await page.locator('#toolbar').isHidden());
+    assert.ok(await page.locator('#side').isHidden());
+    assert.ok(await page.locator('#window-tabs').isHidden());
+    const panel = await page.locator('#panel').boundingBox();
+    const viewport = page.viewportSize();
+    assert.ok(Math.abs(panel.width - viewport.width) <= 1 || Math.abs(panel.height - viewport.height) <= 1,
+      `the window fills one side of the screen: ${panel.width}×${panel.height} in ${viewport.width}×${viewport.height}`);
+    await page.close();
   });
 });

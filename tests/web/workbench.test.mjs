@@ -36,10 +36,11 @@ async function areaPoint(page, gauge, areaName) {
   const placement = layout.placements.find((p) => p.gauge === gauge);
   const area = layout.gauges[gauge].areas.find((a) => a.name === areaName);
   const panel = await page.locator('#panel').boundingBox();
+  const z = await page.evaluate(() => window.workbench.view.zoom);  // the page fits the panel to its space
   const sx = placement.width / placement.gauge_width, sy = placement.height / placement.gauge_height;
   return {
-    x: panel.x + placement.x + (area.x + area.width / 2) * sx,
-    y: panel.y + placement.y + (area.y + area.height / 2) * sy,
+    x: panel.x + (placement.x + (area.x + area.width / 2) * sx) * z,
+    y: panel.y + (placement.y + (area.y + area.height / 2) * sy) * z,
   };
 }
 
@@ -65,6 +66,7 @@ describe('workbench in the browser', () => {
     await api(server.url, '/api/control', { follow: false });
     browser = await launchBrowser();
     page = await openPanel(browser.context, server.url);
+    await page.selectOption('#zoom', '1');  // the picture checks count pixels at the panel's own size
   });
   after(async () => {
     await browser?.close();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "drawing/elements.h"
+#include "drawing/pixel_math.h"
 #include "gauge/text.h"
 
 namespace host {
@@ -64,7 +65,11 @@ bool device_placement(cairo_t* cr, double x, double y, double width, double heig
 
 GaugePicture::GaugePicture(const DevicePlacement& place, std::span<const ElementState> elements,
                            const RenderOptions& options)
-    : place_(place), options_(options), picture_(new_picture(place)), shown_(elements.size()) {
+    : place_(place),
+      options_(options),
+      picture_(new_picture(place)),
+      shown_(elements.size()),
+      ever_changed_(elements.size()) {
   std::int32_t texts = 0;
   for (std::size_t i = 0; i < elements.size(); ++i)
     if (elements[i].element && elements[i].element->element_type == gauge::kString) {
@@ -80,20 +85,23 @@ GaugePicture::~GaugePicture() {
     if (layers) cairo_surface_destroy(layers);
 }
 
-std::size_t GaugePicture::lowest_change(std::span<const ElementState> elements) const {
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    const ElementState& now = elements[i];
-    const Shown& then = shown_[i];
-    if (!now.element) continue;
-    if (now.element->image_flags != then.flags || now.evaluated != then.evaluated || !same(now.value, then.value) ||
-        !same(now.x, then.x) || !same(now.y, then.y) || !same(now.rotation, then.rotation))
-      return i;
-    if (then.text >= 0) {
-      const char* text = now.text();
-      const char* kept = texts_.data() + then.text;
-      if (text ? std::strncmp(text, kept, gauge::kHostTextCapacity) != 0 : kept[0] != '\0') return i;
-    }
+bool GaugePicture::differs(const ElementState& now, std::size_t i) const {
+  const Shown& then = shown_[i];
+  if (!now.element) return false;
+  if (now.element->image_flags != then.flags || now.evaluated != then.evaluated || !same(now.value, then.value) ||
+      !same(now.x, then.x) || !same(now.y, then.y) || !same(now.rotation, then.rotation))
+    return true;
+  if (then.text >= 0) {
+    const char* text = now.text();
+    const char* kept = texts_.data() + then.text;
+    if (text ? std::strncmp(text, kept, gauge::kHostTextCapacity) != 0 : kept[0] != '\0') return true;
   }
+  return false;
+}
+
+std::size_t GaugePicture::lowest_change(std::span<const ElementState> elements) const {
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    if (differs(elements[i], i)) return i;
   return elements.size();
 }
 
@@ -156,6 +164,8 @@ bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet
   if (changed == elements.size() && drawn_) {
     if (!stale_) return false;
     changed = std::max(static_count_, recent_count_);  // what the whole drawing painted over
+  } else if (drawn_) {
+    for (std::size_t i = changed; i < elements.size(); ++i) ever_changed_[i] |= differs(elements[i], i);
   }
   stale_ = false;
   if (drawn_ && (!static_layers_ || changed < static_count_)) {
@@ -189,11 +199,169 @@ bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet
   } else if (!was_blank) {
     clear(picture_);
   }
+  if (drawn_) prepare_groups(elements, images, from);
+  for (const KeptGroup& group : groups_) {
+    if (group.from < from) continue;
+    draw_onto(picture_, elements, images, from, group.from);
+    cairo_surface_flush(picture_);
+    apply_group(group);
+    from = group.to;
+  }
   draw_onto(picture_, elements, images, from, elements.size());
   cairo_surface_flush(picture_);
   remember(elements);
   drawn_ = true;
   return true;
+}
+
+namespace {
+
+// Drawn in one compositing pass (its own pixels OVER the picture), so that
+// where it is neither opaque nor clear its pixels can be composited later.
+bool drawn_in_one_pass(const ElementState& s, const RenderOptions& options) {
+  if (!s.element || s.hidden() || !s.evaluated) return true;  // draws nothing
+  if (options.night) return false;  // unlit elements go through a group
+  switch (s.element->element_type) {
+    case gauge::kStaticImage:
+    case gauge::kNeedle:
+    case gauge::kSlider:
+    case gauge::kIcon:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::uint32_t* pixel_row(cairo_surface_t* s, int y) {
+  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                          static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
+}
+
+}  // namespace
+
+void GaugePicture::prepare_groups(std::span<const ElementState> elements, const ImageSet& images,
+                                  std::size_t from) {
+  // The runs wanted now: never changed, drawn in one pass, something shown.
+  using Range = std::pair<std::size_t, std::size_t>;
+  std::vector<Range> wanted;
+  for (std::size_t i = from; i < elements.size();) {
+    std::size_t end = i;
+    bool shows = false;
+    while (end < elements.size() && !ever_changed_[end] && drawn_in_one_pass(elements[end], options_)) {
+      shows |= elements[end].element && !elements[end].hidden() && elements[end].evaluated;
+      ++end;
+    }
+    if (shows && std::find(refused_.begin(), refused_.end(), Range(i, end)) == refused_.end())
+      wanted.emplace_back(i, end);
+    i = std::max(end, i + 1);
+  }
+  const auto is_wanted = [&](const Range& r) { return std::find(wanted.begin(), wanted.end(), r) != wanted.end(); };
+  // Groups below `from` lie in the kept layers, unused this time but still good.
+  std::erase_if(groups_, [&](const KeptGroup& g) { return g.to > from && !is_wanted({g.from, g.to}); });
+  std::erase_if(settling_, [&](const auto& s) { return !is_wanted(s.first); });
+  // A run is kept once it has lasted a few updates, so that the first
+  // frames of a flight, in which runs split as more elements move, make
+  // no groups soon dropped.
+  constexpr int kSettled = 4;
+  for (const Range& range : wanted) {
+    if (std::any_of(groups_.begin(), groups_.end(), [&](const KeptGroup& g) { return g.from == range.first; }))
+      continue;
+    auto s = std::find_if(settling_.begin(), settling_.end(), [&](const auto& s) { return s.first == range; });
+    if (s == settling_.end()) s = settling_.insert(settling_.end(), {range, 0});
+    if (++s->second < kSettled) continue;
+    settling_.erase(s);
+    KeptGroup group{.from = range.first, .to = range.second};
+    if (build_group(group, elements, images))
+      groups_.push_back(std::move(group));
+    else
+      refused_.push_back(range);
+  }
+  std::sort(groups_.begin(), groups_.end(), [](const KeptGroup& a, const KeptGroup& b) { return a.from < b.from; });
+}
+
+// Draws the group's elements one by one and all together over a clear and
+// over a white picture, sorts the pixels, and checks that composing each
+// element's own pixels gives both drawings exactly.
+bool GaugePicture::build_group(KeptGroup& group, std::span<const ElementState> elements,
+                               const ImageSet& images) const {
+  std::vector<cairo_surface_t*> own;
+  cairo_surface_t* on_clear = new_picture(place_);
+  cairo_surface_t* on_white = new_picture(place_);
+  const auto release = [&] {
+    for (cairo_surface_t* s : own) cairo_surface_destroy(s);
+    cairo_surface_destroy(on_clear);
+    cairo_surface_destroy(on_white);
+  };
+  try {
+    for (std::size_t i = group.from; i < group.to; ++i) {
+      own.push_back(new_picture(place_));
+      draw_onto(own.back(), elements, images, i, i + 1);
+      cairo_surface_flush(own.back());
+    }
+    draw_onto(on_clear, elements, images, group.from, group.to);
+    cairo_surface_flush(on_clear);
+    cairo_surface_flush(on_white);
+    std::memset(cairo_image_surface_get_data(on_white), 0xFF,
+                static_cast<std::size_t>(cairo_image_surface_get_stride(on_white)) * place_.height);
+    cairo_surface_mark_dirty(on_white);
+    draw_onto(on_white, elements, images, group.from, group.to);
+    cairo_surface_flush(on_white);
+  } catch (...) {
+    release();
+    throw;
+  }
+  std::vector<const std::uint32_t*> rows(own.size());
+  bool exact = true;
+  for (int y = 0; y < place_.height && exact; ++y) {
+    for (std::size_t k = 0; k < own.size(); ++k) rows[k] = pixel_row(own[k], y);
+    const std::uint32_t* clear_row = pixel_row(on_clear, y);
+    const std::uint32_t* white_row = pixel_row(on_white, y);
+    for (int x = 0; x < place_.width; ++x) {
+      bool opaque = false, clear = true;
+      std::uint32_t over_clear = 0, over_white = 0xFFFFFFFFu;
+      for (const std::uint32_t* row : rows) {
+        const std::uint32_t p = row[x];
+        if (p == 0) continue;
+        opaque |= (p >> 24) == 0xFF;
+        clear = false;
+        over_clear = over(p, over_clear), over_white = over(p, over_white);
+      }
+      if (over_clear != clear_row[x] || over_white != white_row[x]) {
+        exact = false;
+        break;
+      }
+      if (clear) continue;
+      auto& runs = group.runs;
+      if (runs.empty() || runs.back().y != y || runs.back().blended == opaque || runs.back().x + runs.back().width != x)
+        runs.push_back({y, x, 0, !opaque});
+      ++runs.back().width;
+      if (opaque)
+        group.pixels.push_back(clear_row[x]);
+      else
+        for (const std::uint32_t* row : rows) group.pixels.push_back(row[x]);
+    }
+  }
+  release();
+  return exact;
+}
+
+void GaugePicture::apply_group(const KeptGroup& group) {
+  const std::size_t layers = group.to - group.from;
+  const std::uint32_t* pixels = group.pixels.data();
+  for (const KeptGroup::Run& run : group.runs) {
+    std::uint32_t* out = pixel_row(picture_, run.y) + run.x;
+    if (!run.blended) {
+      std::memcpy(out, pixels, static_cast<std::size_t>(run.width) * 4);
+      pixels += run.width;
+      continue;
+    }
+    for (int i = 0; i < run.width; ++i, pixels += layers) {
+      std::uint32_t d = out[i];
+      for (std::size_t k = 0; k < layers; ++k) d = over(pixels[k], d);
+      out[i] = d;
+    }
+  }
+  cairo_surface_mark_dirty(picture_);
 }
 
 }  // namespace host

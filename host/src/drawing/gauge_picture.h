@@ -5,7 +5,11 @@
 // that has ever changed are the gauge's static layers: they are drawn once
 // into a picture of their own and copied under the changing ones. The
 // elements below the last update's lowest change are kept the same way
-// (the recent layers), for as long as none of them changes.
+// (the recent layers), for as long as none of them changes. Above the
+// lowest change, each run of elements that have never changed and are drawn
+// in one pass (images, icons, sliders and needles, by day) is kept as a
+// group: a frame in which a card turns under fixed needles draws the card
+// and copies the needles' pixels.
 #pragma once
 
 #include <cairo.h>
@@ -62,7 +66,28 @@ class GaugePicture {
 
   // The picture's surface is as made: clear.
   bool blank() const { return !drawn_ && !stale_; }
+  bool differs(const ElementState& now, std::size_t i) const;
   std::size_t lowest_change(std::span<const ElementState> elements) const;
+  // A run of unchanged elements kept as one group: where one of them is
+  // opaque the picture is their drawing over a clear picture; where all
+  // are clear, what lies below; elsewhere (blended) each element's own
+  // pixel composited in turn, as cairo composites it.
+  struct KeptGroup {
+    struct Run {
+      int y, x, width;
+      bool blended;
+    };
+    std::size_t from = 0, to = 0;  // elements [from, to)
+    std::vector<Run> runs;
+    // In run order: an opaque run's pixels; a blended run's, each
+    // element's own pixel in turn.
+    std::vector<std::uint32_t> pixels;
+  };
+  // Brings the groups above element `from` in line with the elements that
+  // have ever changed.
+  void prepare_groups(std::span<const ElementState> elements, const ImageSet& images, std::size_t from);
+  bool build_group(KeptGroup& group, std::span<const ElementState> elements, const ImageSet& images) const;
+  void apply_group(const KeptGroup& group);
   void remember(std::span<const ElementState> elements);
   void draw_layers(cairo_t* cr, std::span<const ElementState> elements, const ImageSet& images, std::size_t from,
                    std::size_t to) const;
@@ -76,9 +101,15 @@ class GaugePicture {
   std::size_t static_count_ = 0;              // elements in static_layers_
   cairo_surface_t* recent_layers_ = nullptr;  // the elements below the last update's lowest change
   std::size_t recent_count_ = 0;              // elements in recent_layers_ (0: none held)
+  std::vector<KeptGroup> groups_;
+  // Runs of elements waiting to settle before they are kept, with the
+  // updates they have lasted; runs that did not compose exactly.
+  std::vector<std::pair<std::pair<std::size_t, std::size_t>, int>> settling_;
+  std::vector<std::pair<std::size_t, std::size_t>> refused_;
   bool drawn_ = false;
   bool stale_ = false;  // drawn whole since the last update
   std::vector<Shown> shown_;
+  std::vector<char> ever_changed_;  // per element: changed since the picture was first drawn
   std::vector<char> texts_;
 };
 

@@ -1,6 +1,7 @@
 #include "drawing/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -90,6 +91,29 @@ GaugePicture* Renderer::picture(cairo_t* cr, const LoadedGauge& gauge, double x,
     cannot_draw(gauge, failed.what());
   }
   return &picture;
+}
+
+std::uint64_t Renderer::take_scene_tag() {
+  if (~tags_in_use_ != 0) {
+    const std::uint64_t tag = ~tags_in_use_ & (tags_in_use_ + 1);  // the lowest free bit
+    tags_in_use_ |= tag;
+    return tag;
+  }
+  const unsigned bit = next_shared_tag_++ % 64;
+  ++tags_shared_[bit];
+  return std::uint64_t{1} << bit;
+}
+
+void Renderer::give_back_scene_tag(std::uint64_t tag) {
+  const int bit = std::countr_zero(tag);
+  if (tag == 0 || bit >= 64) return;
+  if (tags_shared_[bit] > 0) {
+    --tags_shared_[bit];  // another scene still holds the bit
+    return;
+  }
+  tags_in_use_ &= ~tag;
+  for (auto& [serial, pictures] : pictures_->by_gauge)
+    for (auto& picture : pictures) picture->scenes &= ~tag;
 }
 
 void Renderer::refresh_scene(const LoadedGauge& gauge, std::uint64_t tag, std::vector<PixelBox>& changed) {

@@ -42,6 +42,12 @@ class Renderer {
   // nullptr when the place cannot be kept (a turned transform).
   GaugePicture* picture(cairo_t* cr, const LoadedGauge& gauge, double x, double y, double width, double height,
                         const RenderOptions& options);
+  // A scene (drawing/scene_picture.h) marks the kept pictures drawn in it
+  // with a bit of its own, taken here and given back when it ends, so that
+  // it never brings up to date the pictures of a scene gone before it. Past
+  // 64 scenes alive at once, later ones share bits: still correct, slower.
+  std::uint64_t take_scene_tag();
+  void give_back_scene_tag(std::uint64_t tag);
   // While a scene tag is set, every kept picture drawn is marked with it.
   void set_scene(std::uint64_t tag) { scene_ = tag; }
   // Brings the gauge's kept pictures marked with `tag` up to date and adds
@@ -54,6 +60,9 @@ class Renderer {
   std::unique_ptr<Pictures> pictures_;
   long draws_ = 0;
   std::uint64_t scene_ = 0;
+  std::uint64_t tags_in_use_ = 0;
+  std::uint32_t tags_shared_[64] = {};  // scenes beyond the first holding each bit
+  unsigned next_shared_tag_ = 0;
 };
 
 // The bytes of a PNG file of the surface (written by host::OutputFolder).

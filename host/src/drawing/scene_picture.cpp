@@ -3,19 +3,11 @@
 #include <algorithm>
 
 namespace host {
-namespace {
 
-// Each scene marks the kept pictures drawn in it with its own bit.
-std::uint64_t next_scene_tag() {
-  static unsigned next = 0;
-  return std::uint64_t{1} << (next++ % 64);
-}
-
-}  // namespace
-
-ScenePicture::ScenePicture(Renderer& renderer) : renderer_(renderer), tag_(next_scene_tag()) {}
+ScenePicture::ScenePicture(Renderer& renderer) : renderer_(renderer), tag_(renderer.take_scene_tag()) {}
 
 ScenePicture::~ScenePicture() {
+  renderer_.give_back_scene_tag(tag_);
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
 }

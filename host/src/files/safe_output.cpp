@@ -124,15 +124,6 @@ class FolderWalk {
   bool kept_ = false;
 };
 
-void write_all(int fd, std::string_view bytes, const FolderWalk& walk) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) walk.fail(reason(n < 0 ? errno : EIO));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 OutputFolder::OutputFolder(fs::path root) : root_(std::move(root)) {}
@@ -169,38 +160,84 @@ void OutputFolder::check(const fs::path& path, bool confined) const {
   if (inputs_.contains({st.st_dev, st.st_ino})) fail("it is one of the run's own inputs");
 }
 
-void OutputFolder::write(const fs::path& path, std::string_view bytes, bool confined) const {
+struct OutputFile::Open {
+  explicit Open(std::string shown) : walk(std::move(shown)) {}
+  ~Open() {
+    if (!temporary.empty()) ::unlinkat(walk.folder(), temporary.c_str(), 0);
+  }
+  // Whatever is at the target now must still be a regular file that is no input.
+  void check_target() const {
+    struct stat st {};
+    if (::fstatat(walk.folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (!S_ISREG(st.st_mode)) walk.fail(std::string("it is ") + kind_of(st.st_mode) + ", not a regular file; left as it is");
+    if (inputs.contains({st.st_dev, st.st_ino})) walk.fail("it is one of the run's own inputs");
+  }
+
+  FolderWalk walk;
+  std::string name, temporary;  // temporary: empty once renamed or removed
+  Descriptor file;
+  std::uint64_t size = 0;
+  std::set<std::pair<dev_t, ino_t>> inputs;
+};
+
+OutputFile::OutputFile(std::unique_ptr<Open> open) : open_(std::move(open)) {}
+OutputFile::OutputFile(OutputFile&&) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
+OutputFile::~OutputFile() = default;
+
+void OutputFile::append(std::string_view bytes) {
+  if (!open_ || open_->temporary.empty()) throw Error("an output file was written after it was finished");
+  rewrite(open_->size, bytes);
+}
+
+void OutputFile::rewrite(std::uint64_t offset, std::string_view bytes) {
+  if (!open_ || open_->temporary.empty()) throw Error("an output file was written after it was finished");
+  if (offset > open_->size) throw Error("an output file was written beyond its end");
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(open_->file.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) open_->walk.fail(reason(n < 0 ? errno : EIO));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  open_->size = std::max(open_->size, offset);
+}
+
+std::uint64_t OutputFile::size() const { return open_ ? open_->size : 0; }
+
+void OutputFile::commit() {
+  if (!open_ || open_->temporary.empty()) throw Error("an output file was finished twice");
+  Open& o = *open_;
+  if (::close(o.file.release()) != 0) o.walk.fail(reason(errno));
+  o.check_target();
+  if (::renameat(o.walk.folder(), o.temporary.c_str(), o.walk.folder(), o.name.c_str()) != 0) o.walk.fail(reason(errno));
+  o.temporary.clear();
+  o.walk.keep();
+}
+
+OutputFile OutputFolder::open(const fs::path& path, bool confined) const {
   check(path, confined);
   const Route route = route_of(root_, path, confined);
-  FolderWalk walk(shown(path));
-  walk.open(route);
-  const int folder = walk.folder();
-  // Whatever is at the target now must still be a regular file that is no input.
-  const auto check_target = [&] {
-    struct stat st {};
-    if (::fstatat(folder, route.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (!S_ISREG(st.st_mode)) walk.fail(std::string("it is ") + kind_of(st.st_mode) + ", not a regular file; left as it is");
-    if (inputs_.contains({st.st_dev, st.st_ino})) walk.fail("it is one of the run's own inputs");
-  };
-  check_target();
-  std::string temporary;
-  Descriptor file;
-  for (int attempt = 0; attempt < 64 && file.get() < 0; ++attempt) {
-    temporary = temporary_name();
-    file = Descriptor(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.get() < 0 && errno != EEXIST) walk.fail(reason(errno));
+  auto o = std::make_unique<OutputFile::Open>(shown(path));
+  o->walk.open(route);
+  o->name = route.name;
+  o->inputs = inputs_;
+  o->check_target();
+  const int folder = o->walk.folder();
+  for (int attempt = 0; attempt < 64 && o->file.get() < 0; ++attempt) {
+    std::string temporary = temporary_name();
+    o->file = Descriptor(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (o->file.get() >= 0) o->temporary = std::move(temporary);
+    else if (errno != EEXIST) o->walk.fail(reason(errno));
   }
-  if (file.get() < 0) walk.fail("no free temporary name");
-  try {
-    write_all(file.get(), bytes, walk);
-    if (::close(file.release()) != 0) walk.fail(reason(errno));
-    check_target();
-    if (::renameat(folder, temporary.c_str(), folder, route.name.c_str()) != 0) walk.fail(reason(errno));
-  } catch (...) {
-    ::unlinkat(folder, temporary.c_str(), 0);
-    throw;
-  }
-  walk.keep();
+  if (o->file.get() < 0) o->walk.fail("no free temporary name");
+  return OutputFile(std::move(o));
+}
+
+void OutputFolder::write(const fs::path& path, std::string_view bytes, bool confined) const {
+  OutputFile file = open(path, confined);
+  file.append(bytes);
+  file.commit();
 }
 
 fs::path confined_path(const std::string& text, const std::string& what) {

@@ -15,13 +15,40 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace host {
+
+// A file written in pieces as a run goes (an animation while it is
+// recorded): the bytes go to the temporary beside the target, which
+// replaces the target only on commit(). Dropped before that, the temporary
+// is removed, and with it the folders made for it.
+class OutputFile {
+ public:
+  OutputFile(OutputFile&&) noexcept;
+  OutputFile& operator=(OutputFile&&) noexcept;
+  ~OutputFile();
+
+  // Adds bytes at the end. Throws host::Error.
+  void append(std::string_view bytes);
+  // Writes bytes again over some already appended, from `offset` on.
+  void rewrite(std::uint64_t offset, std::string_view bytes);
+  std::uint64_t size() const;
+  // Puts the file in place of the target, checked again as write() does.
+  void commit();
+
+ private:
+  friend class OutputFolder;
+  struct Open;
+  explicit OutputFile(std::unique_ptr<Open> open);
+  std::unique_ptr<Open> open_;
+};
 
 class OutputFolder {
  public:
@@ -41,6 +68,10 @@ class OutputFolder {
   // Writes the bytes to root/path. Missing folders on the way are made, and
   // removed again if the write fails. Throws host::Error.
   void write(const std::filesystem::path& path, std::string_view bytes, bool confined = true) const;
+
+  // Starts a file written in pieces at root/path (see OutputFile), after
+  // the same checks as write(). Throws host::Error.
+  OutputFile open(const std::filesystem::path& path, bool confined = true) const;
 
   // The path as messages give it.
   std::string shown(const std::filesystem::path& path) const;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "drawing/animation.h"
 #include "files/error.h"
@@ -148,17 +150,22 @@ Step parse_render(const SharedRenderer& renderer, const json& arg, const std::st
       });
 }
 
-// What a record step keeps through the run.
+// What a record step keeps through the run. The animation goes to its
+// temporary as it is recorded, which is dropped unless the run ends well.
 struct Recording {
   std::unique_ptr<ScenePicture> picture;
   ScenePicture::Draw draw;
+  std::optional<OutputFile> animation_file;
   std::unique_ptr<AnimationEncoder> animation;
+  std::string last_frame_file;  // the last frame file's bytes, for frames that show the same
   std::size_t frames = 0;
 };
 
-// From this step on, every K-th frame is drawn (kept in memory and, unless
-// "frame_files" is false, written as <dir>/frame_NNNNN.png); at the end of
-// the run the frames are joined into an animated PNG.
+// From this step on, every K-th frame is drawn (added to the animation and,
+// unless "frame_files" is false, written as <dir>/frame_NNNNN.png); at the
+// end of the run the animation is put in place. A frame in which nothing was
+// drawn again is neither compared nor encoded: it lengthens the animation's
+// last frame and its file is the one before's bytes again.
 Step parse_record(const SharedRenderer& renderer, const json& arg, const std::string& where) {
   const std::string what = where + " (record)";
   if (!arg.is_object() || !arg.contains("dir") || !arg["dir"].is_string())
@@ -223,11 +230,22 @@ Step parse_record(const SharedRenderer& renderer, const json& arg, const std::st
         check_picture_size(w * scale, h * scale, "the recording");
         const int width = static_cast<int>(std::ceil(w * scale)), height = static_cast<int>(std::ceil(h * scale));
         cairo_surface_t* picture = recording->picture->update(c.panel, width, height, options, recording->draw);
-        if (!recording->animation)
-          recording->animation = std::make_unique<AnimationEncoder>(width, height, every * kSecondsPerFrame);
-        recording->animation->add_frame(cairo_image_surface_get_data(picture), width, height,
-                                        cairo_image_surface_get_stride(picture));
-        if (frame_files) c.output.write(frame_name(recording->frames), png_bytes(picture));
+        const bool same = recording->animation && recording->picture->redrawn().empty();
+        if (!recording->animation) {
+          recording->animation_file = c.output.open(animation);
+          recording->animation = std::make_unique<AnimationEncoder>(
+              width, height, every * kSecondsPerFrame, [file = &*recording->animation_file](std::uint64_t at, std::string_view bytes) {
+                file->rewrite(at, bytes);
+              });
+        }
+        if (same) {
+          recording->animation->repeat_frame();
+        } else {
+          recording->animation->add_frame(cairo_image_surface_get_data(picture), width, height,
+                                          cairo_image_surface_get_stride(picture));
+          if (frame_files) recording->last_frame_file = png_bytes(picture);
+        }
+        if (frame_files) c.output.write(frame_name(recording->frames), recording->last_frame_file);
         ++recording->frames;
       } catch (const Error& e) {
         throw Error("the recording of " + where + ": " + e.what());
@@ -237,7 +255,8 @@ Step parse_record(const SharedRenderer& renderer, const json& arg, const std::st
       if (!recording->animation) return;
       // Frames already written stay whatever happens to the animation.
       try {
-        c.output.write(animation, recording->animation->png());
+        recording->animation->finish();
+        recording->animation_file->commit();
       } catch (const Error& e) {
         throw Error(what + ": " + e.what());
       }

@@ -2,6 +2,7 @@
 // to the stream of changes and the JSON API.
 import { call, openStream } from './api.js';
 import { Inspector } from './inspector.js';
+import { LayoutEditor } from './layout_editor.js';
 import { PanelView } from './panel_view.js';
 
 const $ = (id) => document.getElementById(id);
@@ -19,13 +20,32 @@ const reportError = (error) => notice('error', error.message || String(error));
 const view = new PanelView($('panel'), $('overlay'), $('hover'), reportError);
 const inspector = new Inspector($('variables').tBodies[0], $('variable-filter'), $('all-variables'), $('named').tBodies[0],
   $('events'), reportError);
+const editor = new LayoutEditor(view, reportError);
+view.editor = editor;
 let status = { playing: true, frame: 0 };
+
+// The served panel.cfg: edits pending, changed on disk.
+function showLayoutFile(file) {
+  $('edit-layout').disabled = !file;
+  if (!file) return;
+  $('undo').disabled = !file.undo;
+  $('redo').disabled = !file.redo;
+  $('reload-layout').hidden = !file.changed_on_disk;
+  $('save-layout').disabled = file.changed_on_disk;
+  $('layout-status').textContent = file.changed_on_disk
+    ? `${file.file} changed on disk: reload it (drops the edits)`
+    : file.edits_pending ? `${file.file}: edits not saved` : `${file.file} saved`;
+  $('layout-status').classList.toggle('pending', file.edits_pending || file.changed_on_disk);
+}
 
 function showStatus(s) {
   status = s;
   $('play').textContent = s.playing ? 'Pause' : 'Play';
   $('step').disabled = s.playing;
   $('frame').textContent = `frame ${s.frame}`;
+  $('record').textContent = s.recording ? 'Stop recording' : 'Record';
+  $('record').classList.toggle('recording', !!s.recording);
+  showLayoutFile(s.layout_file);
   $('night').checked = s.night;
   view.setNight(s.night);
   $('follow').checked = s.follow;
@@ -75,6 +95,10 @@ function setLayout(layout) {
   applyZoom();
   setPresets(layout.presets);
   inspector.setVariables(layout.variables);
+  const modules = $('add-module');
+  const module = modules.value;
+  modules.replaceChildren(...(layout.modules ?? []).map((m) => new Option(m, m)));
+  if (module) modules.value = module;
   const list = $('scenario-list');
   const chosen = list.value;
   list.replaceChildren(...layout.scenarios.map((f) => new Option(f, f)));
@@ -187,8 +211,40 @@ $('save').onclick = async () => {
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 };
+const layoutCall = (body) => call('/api/layout', body).catch(reportError);
+$('edit-layout').onchange = () => {
+  editor.setActive($('edit-layout').checked);
+  $('layout-tools').hidden = !$('edit-layout').checked;
+};
+$('add-gauge').onclick = () => editor.add($('add-module').value);
+$('undo').onclick = () => layoutCall({ undo: true });
+$('redo').onclick = () => layoutCall({ redo: true });
+$('reload-layout').onclick = () => layoutCall({ reload: true });
+$('save-layout').onclick = () => call('/api/save', {}).then((r) => showLayoutFile(r.layout_file), reportError);
+// The recording starts on a fresh panel; its scenario is downloaded at the stop.
+$('record').onclick = async () => {
+  try {
+    if (!status.recording) { showStatus(await call('/api/recording', { start: true })); return; }
+    const scenario = await call('/api/recording', { stop: true });
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([JSON.stringify(scenario, null, 2)], { type: 'application/json' }));
+    link.download = `recorded-frame-${status.frame}.json`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  } catch (error) {
+    reportError(error);
+  }
+};
 document.addEventListener('keydown', (e) => {
-  if (e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement) return;
+  // A ticked box keeps the focus: the arrows still nudge, its space is its own.
+  const box = e.target instanceof HTMLInputElement && e.target.type === 'checkbox';
+  if ((e.target instanceof HTMLInputElement && (!box || e.key === ' ')) || e.target instanceof HTMLSelectElement) return;
+  if (editor.key(e)) { e.preventDefault(); return; }
+  if (editor.active && (e.ctrlKey || e.metaKey) && (e.key === 'z' || e.key === 'y')) {
+    e.preventDefault();
+    layoutCall(e.key === 'z' && !e.shiftKey ? { undo: true } : { redo: true });
+    return;
+  }
   if (e.key === ' ') { e.preventDefault(); $('play').click(); }
 });
 
@@ -208,4 +264,4 @@ document.addEventListener('drop', async (e) => {
   }
 });
 
-window.workbench = { view, inspector, status: () => status };
+window.workbench = { view, inspector, editor, status: () => status };

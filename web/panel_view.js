@@ -18,6 +18,7 @@ export class PanelView {
     this.layout = null;
     this.windowIndex = 0;
     this.hold = null;
+    this.editor = null;  // the layout editor, which takes the pointer in edit mode
     root.addEventListener('pointermove', (e) => this.hover(e));
     root.addEventListener('pointerleave', () => { this.hoverBox.hidden = true; this.drawOverlay(null); });
     root.addEventListener('pointerdown', (e) => this.down(e));
@@ -67,7 +68,10 @@ export class PanelView {
   // The server dims the background at night as it dims the gauges; the
   // query keeps the browser's cached day and night pictures apart.
   setNight(night) { if (this.night !== night) { this.night = night; this.resize(); } }
-  backgroundUrl() { return `/api/background/${this.windowIndex}.png?night=${this.night ? 1 : 0}`; }
+  // The window's picture without gauges; a new one with each layout edit.
+  backgroundUrl() {
+    return `/api/background/${this.windowIndex}.png?night=${this.night ? 1 : 0}&g=${this.layout.generation ?? 0}`;
+  }
   setShowAreas(show) { this.showAreas = show; this.drawOverlay(null); }
 
   resize() {
@@ -82,13 +86,17 @@ export class PanelView {
     this.overlay.setAttribute('height', height * z);
     for (const img of this.images) img.hidden = true;
     for (const p of this.window.placements) {
-      const img = this.images[p.index];
-      img.hidden = false;
-      Object.assign(img.style, {
-        left: `${p.x * z}px`, top: `${p.y * z}px`, width: `${p.width * z}px`, height: `${p.height * z}px`,
-      });
+      this.images[p.index].hidden = false;
+      this.placeImage(p.index, p);
     }
     this.drawOverlay(null);
+  }
+
+  placeImage(index, box) {
+    const z = this.zoom;
+    Object.assign(this.images[index].style, {
+      left: `${box.x * z}px`, top: `${box.y * z}px`, width: `${box.width * z}px`, height: `${box.height * z}px`,
+    });
   }
 
   // The area under a point of the page: the topmost gauge with an area there.
@@ -109,6 +117,7 @@ export class PanelView {
   }
 
   hover(event) {
+    if (this.editor?.active) { this.editor.move(event); return; }
     const hit = this.hit(event);
     this.root.style.cursor = hit ? (hit.area.repeats ? 'ns-resize' : 'pointer') : 'default';
     this.drawOverlay(hit);
@@ -160,10 +169,12 @@ export class PanelView {
       this.legend.replaceChildren(...legend.map((line) => Object.assign(document.createElement('span'), { textContent: line })));
     }
     if (hover) outline(this.layout.placements[hover.placement], hover.area, 'hover');
+    this.editor?.decorate(this.overlay);
   }
 
   down(event) {
     if (event.button !== 0) return;
+    if (this.editor?.active) { event.preventDefault(); this.editor.down(event); return; }
     const hit = this.hit(event);
     if (!hit) return;
     event.preventDefault();
@@ -195,6 +206,7 @@ export class PanelView {
   // The wheel over a knob turns it: a notch up clicks its right half, a
   // notch down its left half, once per notch.
   wheel(event) {
+    if (this.editor?.active) return;
     const hit = this.hit(event);
     const knob = hit && /^(.*), (left|right) half$/.exec(hit.area.name);
     if (!knob) return;
@@ -207,6 +219,7 @@ export class PanelView {
   }
 
   up() {
+    this.editor?.up();
     if (!this.hold) return;
     clearInterval(this.hold.timer);
     this.hold.send('/api/release');

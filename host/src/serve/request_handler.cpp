@@ -95,6 +95,9 @@ constexpr std::array kRoutes = {
     Route{http::verb::post, "/api/scenario", [](const Call& c) { return ok(c, c.wb.play_scenario(c.body)); }},
     Route{http::verb::post, "/api/scenario/stop", [](const Call& c) { return ok(c, c.wb.stop_scenario()); }},
     Route{http::verb::post, "/api/reset", [](const Call& c) { return ok(c, c.wb.reset(c.body)); }},
+    Route{http::verb::post, "/api/layout", [](const Call& c) { return ok(c, c.wb.edit_layout(c.body)); }},
+    Route{http::verb::post, "/api/save", [](const Call& c) { return ok(c, c.wb.save_layout(c.body)); }},
+    Route{http::verb::post, "/api/recording", [](const Call& c) { return ok(c, c.wb.recording(c.body)); }},
     // The stream is taken over by the server before a request gets here.
     Route{http::verb::get, kStreamPath,
           [](const Call&) -> Response { throw RequestError(400, "the stream is a WebSocket: ask with an upgrade"); }},

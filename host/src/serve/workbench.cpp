@@ -85,6 +85,13 @@ std::map<std::string, AreaEventSets> explore_events(const std::vector<std::strin
   return events;
 }
 
+// Pixels per panel.cfg unit: a cockpit texture maps size_mm onto pixel_size.
+json window_scale(const PanelWindow& w) {
+  if (w.virtual_cockpit && w.size_mm && w.pixel_size)
+    return {w.pixel_size->first / w.size_mm->first, w.pixel_size->second / w.size_mm->second};
+  return {1.0, 1.0};
+}
+
 }  // namespace
 
 Workbench::Workbench(const WorkbenchOptions& options)
@@ -95,7 +102,9 @@ Workbench::Workbench(const WorkbenchOptions& options)
     if (std::find(served_.begin(), served_.end(), module) == served_.end()) served_.push_back(module);
   };
   if (options.panel_cfg) {
-    windows_ = read_panel_windows(*options.panel_cfg, options.windows);
+    layout_file_.emplace(*options.panel_cfg);
+    windows_ = parse_panel_windows(layout_file_->bytes(), options.panel_cfg->parent_path(), options.windows,
+                                   options.panel_cfg->filename().string());
     from_panel_cfg_ = true;
     for (const PanelWindow& w : windows_)
       for (const GaugePlacement& g : w.gauges) serve(find_module_name(copies_.dir(), g.module));
@@ -106,15 +115,7 @@ Workbench::Workbench(const WorkbenchOptions& options)
   area_events_ = explore_events(served_, copies_.dir());
   install_panel(make_panel(nullptr, preset_));
   if (!from_panel_cfg_) windows_ = {side_by_side_window(renderer_, *panel_)};
-  for (const PanelWindow& w : windows_) {
-    for (const Placement& p : place_window(renderer_, *panel_, w)) {
-      placements_.push_back(p);
-      placement_windows_.push_back(window_sizes_.size());
-    }
-    window_sizes_.push_back(window_size(renderer_, *panel_, w));
-    backgrounds_.push_back({background_png(renderer_, *panel_, w), background_png(renderer_, *panel_, w, true)});
-  }
-  pictures_ = std::make_unique<PictureTracker>(placements_);
+  install_layout(windows_, lay_out(windows_));
   for (const std::string& g : served_) watcher_.watch(g);
   run_frame();
   layout_changed_ = false;  // the first layout goes out with hello()
@@ -149,11 +150,13 @@ void Workbench::run_frame() {
     panel_->sim().note_reads(&read_tokens_);
   }
   // Held areas repeat once a frame, so not while paused, and once a Step.
+  std::vector<RecordedArea> held;
   for (const Hold& h : holds_) {
     try {
       if (panel_->is_loaded(h.gauge)) panel_->click_area(h.gauge, h.area);
     } catch (const ModuleFault&) {  // gauge_failed has it
     }
+    if (recorder_.recording()) held.push_back(recorded_area(h.gauge, h.area));
   }
   try {
     if (player_.active())
@@ -162,6 +165,7 @@ void Workbench::run_frame() {
       panel_->frame();
   } catch (const ModuleFault&) {  // the other gauges ran; gauge_failed has it
   }
+  recorder_.frame(held);
   if (noting) {
     panel_->sim().note_reads(nullptr);
     if (panel_->frame_count() != before) {
@@ -218,6 +222,7 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
   if (now >= next_poll_) {
     next_poll_ = now + kReloadPoll;
     for (const std::string& g : watcher_.poll()) reload(g);
+    poll_layout_file();
     take_explored();
   }
   // A press not renewed in time ends by itself.
@@ -325,7 +330,10 @@ json Workbench::click(const json& request) {
   const Target t = target_of(request);
   const int repeat = request.contains("repeat") ? whole_number(request, "repeat", 1, kMaxRepeat) : 1;
   const long before = key_event_total();
-  if (t.area) panel_->click_area(t.gauge, t.area, repeat);
+  if (t.area) {
+    panel_->click_area(t.gauge, t.area, repeat);
+    for (int i = 0; i < repeat; ++i) recorder_.click(recorded_area(t.gauge, t.area));
+  }
   drain_events();
   return {{"gauge", t.gauge}, {"area", t.area ? json(t.area) : json()}, {"key_events", key_event_total() - before}};
 }
@@ -340,6 +348,7 @@ json Workbench::press(const json& request, Clock::time_point now) {
     held->until = now + kPressLease;
   } else {
     panel_->click_area(t.gauge, t.area);
+    recorder_.click(recorded_area(t.gauge, t.area));
     drain_events();
     if (area.repeats) holds_.push_back({t.gauge, t.area, now + kPressLease});
   }
@@ -386,7 +395,12 @@ json Workbench::set(const json& request) {
     }
     writes.emplace_back(std::to_string(v->token), &value);
   }
-  for (const auto& [token, value] : writes) set_token(panel_->sim(), token, *value);
+  json recorded = json::object();
+  for (const auto& [token, value] : writes) {
+    set_token(panel_->sim(), token, *value);
+    recorded[token] = *value;
+  }
+  recorder_.set(recorded);
   json values = json::object();
   for (const VariableView& v : all_variables()) values[std::to_string(v.token)] = variable_value(v, panel_->sim());
   return values;
@@ -403,6 +417,7 @@ json Workbench::write(const json& request) {
     writes.emplace_back(held, static_cast<std::int32_t>(static_cast<std::uint32_t>(value.get<std::int64_t>())));
   }
   for (const auto& [name, value] : writes) panel_->write_named(name, value);
+  recorder_.write(request);
   return named_values(panel_->names());
 }
 
@@ -451,7 +466,8 @@ json Workbench::status_json() {
                 {"error", printable_utf8(p.error)}};
   return {{"frame", panel_->frame_count()}, {"playing", playing_}, {"night", night_}, {"follow", follow_},
           {"rate", rate_},                 {"scenario", scenario}, {"key_events", key_event_total()},
-          {"preset", preset_}};
+          {"preset", preset_},             {"recording", recorder_.recording()},
+          {"layout_file", layout_file_status()}};
 }
 
 json Workbench::window_layouts() {
@@ -459,12 +475,14 @@ json Workbench::window_layouts() {
   for (std::size_t w = 0; w < windows_.size(); ++w)
     windows.push_back({{"section", text_of_file(windows_[w].section)}, {"title", text_of_file(windows_[w].title)},
                        {"width", window_sizes_[w].first}, {"height", window_sizes_[w].second},
-                       {"placements", json::array()}});
+                       {"scale", window_scale(windows_[w])}, {"placements", json::array()}});
+  std::vector<int> in_window(windows_.size(), 0);
   // Picture numbers run across every window; each window lists its own.
   for (std::size_t i = 0; i < placements_.size(); ++i) {
     const Placement& p = placements_[i];
     json j = {{"index", i}, {"gauge", p.gauge}, {"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height},
-              {"window", text_of_file(windows_[placement_windows_[i]].section)}};
+              {"window", text_of_file(windows_[placement_windows_[i]].section)},
+              {"placement", in_window[placement_windows_[i]]++}};
     if (const auto failed = failed_.find(p.gauge); failed != failed_.end()) j["failed"] = failed->second;
     if (panel_->is_loaded(p.gauge)) {
       const auto [gw, gh] = renderer_.gauge_size(panel_->gauge(p.gauge));
@@ -513,7 +531,8 @@ json Workbench::layout() {
   first.erase("placements");
   return {{"windows", windows},     {"window", first},          {"placements", placements},
           {"gauges", gauges},       {"variables", variables},   {"scenarios", scenarios()},
-          {"presets", presets()}};
+          {"presets", presets()},   {"generation", layout_generation_},
+          {"editable", layout_file_.has_value()}, {"modules", module_names()}};
 }
 
 json Workbench::hello() {

@@ -19,6 +19,7 @@
 
 #include "core/panel.h"
 #include "files/panel_config.h"
+#include "files/panel_config_file.h"
 #include "drawing/renderer.h"
 #include "serve/area_explorer.h"
 #include "serve/event_log.h"
@@ -26,6 +27,7 @@
 #include "serve/pictures.h"
 #include "serve/request_fields.h"
 #include "serve/scenario_player.h"
+#include "serve/scenario_recorder.h"
 
 namespace host::serve {
 
@@ -46,6 +48,10 @@ struct WorkbenchOptions {
   double rate = 18;                  // frames per second
   std::string preset;                // the start state of a fresh panel; empty: every variable 0
 };
+
+// Names that gauges outside this system own on a real panel; on the served
+// panel anyone may write them. A scenario registers only its own.
+inline constexpr const char* kOutsideNames[] = {"ilsbtn", "navgps", "abr"};
 
 // How long a press holds an area without being renewed.
 inline constexpr auto kPressLease = std::chrono::milliseconds(500);
@@ -86,6 +92,15 @@ class Workbench {
   // A fresh panel: every gauge unloaded and loaded again, every variable at
   // the preset's value (the request's, else the served one).
   json reset(const json& request);
+  // Layout editing of the served panel.cfg (one request form each; see
+  // docs/serve.md): move or resize a placement, add or remove one, a
+  // window's own keys, undo, redo, reload from disk. Refused requests
+  // change nothing.
+  json edit_layout(const json& request);
+  // Writes the edited panel.cfg where it was read from.
+  json save_layout(const json& request);
+  // {"start": true} on a fresh panel, {"stop": true} answers the scenario.
+  json recording(const json& request);
 
   // The picture of a window without its gauges (PNG) that a request path
   // asks for: /api/background.png for the first window,
@@ -129,6 +144,24 @@ class Workbench {
   json status_json();
   json window_layouts();
   void note(const std::string& kind, const std::string& text);
+  // The panel's windows laid out in pixels; throws host::Error.
+  struct WindowPixels {
+    std::vector<Placement> placements;
+    std::vector<std::size_t> placement_windows;
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<std::array<std::string, 2>> backgrounds;  // by day and at night
+  };
+  WindowPixels lay_out(const std::vector<PanelWindow>& windows);
+  void install_layout(std::vector<PanelWindow> windows, WindowPixels pixels);
+  // The windows `bytes` describe, every gauge they place loaded; throws
+  // RequestError and leaves the panel as it was.
+  std::vector<PanelWindow> windows_of(const std::string& bytes, WindowPixels& pixels);
+  void apply_layout_text(const std::string& bytes);
+  void poll_layout_file();
+  json layout_file_status();
+  json module_names() const;  // the modules a window can place
+  RecordedArea recorded_area(const std::string& gauge, int area);
+  void refuse_while_recording(const std::string& what) const;
 
   WorkbenchOptions options_;
   double rate_;
@@ -156,6 +189,12 @@ class Workbench {
   std::vector<std::array<std::string, 2>> backgrounds_;  // by day and at night
   std::vector<std::pair<int, int>> window_sizes_;
   ModuleWatcher watcher_;
+  std::optional<PanelConfigFile> layout_file_;   // with a panel.cfg
+  std::vector<std::string> layout_history_;      // texts before each edit, for undo
+  std::vector<std::string> layout_future_;       // texts undone, for redo
+  bool disk_change_announced_ = false;
+  int layout_generation_ = 0;                    // backgrounds change with it
+  ScenarioRecorder recorder_;
   bool playing_ = true, night_ = false, status_changed_ = true, layout_changed_ = false, scenario_running_ = false;
   bool follow_ = true;  // the page's setting; a playing scenario uses its own
   bool fresh_panel_ = false;  // a new panel is served since the last update

@@ -14,9 +14,6 @@
 namespace host::serve {
 namespace {
 
-// Names that gauges outside this system own on a real panel; on the served
-// panel anyone may write them. A scenario registers only its own.
-constexpr const char* kOutsideNames[] = {"ilsbtn", "navgps", "abr"};
 constexpr std::uintmax_t kMaxScenarioBytes = 1 << 20;
 // Every served gauge has its place on the page for the whole session.
 constexpr const char* kFixedGauges = "the workbench keeps its panel's gauges (serve the panel the scenario is for)";
@@ -72,6 +69,7 @@ void Workbench::install_panel(std::unique_ptr<Panel> panel) {
 
 json Workbench::reset(const json& request) {
   allow_fields(require_object(request), {"preset"});
+  refuse_while_recording("a reset");
   std::string preset = preset_;
   if (request.contains("preset")) {
     if (!request["preset"].is_string()) throw RequestError(400, "\"preset\" takes a preset name (\"\" for none)");
@@ -153,6 +151,7 @@ Scenario Workbench::parse_requested_scenario(const json& request, std::string& n
 
 json Workbench::play_scenario(const json& request) {
   allow_fields(require_object(request), {"file", "scenario", "name", "continue"});
+  refuse_while_recording("playing a scenario");
   const bool continuing = request.contains("continue") && flag(request, "continue");
   std::string name;
   Scenario scenario = parse_requested_scenario(request, name);

@@ -43,6 +43,7 @@ describe('layout editing', () => {
     copyFileSync(`${examplesDir}/sample_panel/panel.cfg`, cfg);
     server = await startWorkbench(['--panel-cfg', cfg]);
     page = await openPanel(browser.context, server.url);
+    await page.selectOption('#zoom', '1');  // moves measured in the panel's own pixels
     await page.check('#edit-layout');
   };
   // A point of the shown window on the page, at the page's zoom.

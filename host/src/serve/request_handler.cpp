@@ -140,13 +140,17 @@ Response route(Workbench& wb, const Request& req, Clock::time_point now) {
   const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
   const bool get = req.method() == http::verb::get, post = req.method() == http::verb::post;
   if (!get && !post) return error_response(req, 405, "use GET or POST");
-  const auto found = std::find_if(kRoutes.begin(), kRoutes.end(), [&](const Route& r) { return matches(r.path, path); });
+  // A path may take both methods (GET /api/layout reads it, POST edits it).
+  const auto on_path = [&](const Route& r) { return matches(r.path, path); };
+  const auto found = std::find_if(kRoutes.begin(), kRoutes.end(),
+                                  [&](const Route& r) { return on_path(r) && r.method == req.method(); });
   if (found == kRoutes.end()) {
+    const auto other = std::find_if(kRoutes.begin(), kRoutes.end(), on_path);
+    if (other != kRoutes.end())
+      return error_response(req, 405, std::string(path) + " takes " + (other->method == http::verb::get ? "GET" : "POST"));
     if (get) return page_asset(req, path);
     throw RequestError(404, "no such API call: " + quoted(path));
   }
-  if (found->method != req.method())
-    return error_response(req, 405, std::string(path) + " takes " + (found->method == http::verb::get ? "GET" : "POST"));
   const json body = post ? body_of(req) : json();
   return found->answer({wb, req, path, query, body, now});
 }

@@ -153,3 +153,34 @@ describe('the page on any screen', () => {
     await until('the side panel back', async () => page.locator('#side').isVisible());
   });
 });
+
+describe('served beyond loopback', () => {
+  let server, browser;
+  before(async () => {
+    server = await startWorkbench(['--host', '0.0.0.0', 'Orlenbay']);
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  test('the printed address carries a token; without it every request is refused', async () => {
+    const printed = new URL(server.url);
+    const token = printed.searchParams.get('token');
+    assert.match(token ?? '', /^[0-9a-f]{32}$/);
+    const bare = new URL('/api/state', printed);
+    assert.equal((await fetch(bare)).status, 403);
+    assert.equal((await fetch(bare, { headers: { Cookie: 'panel_token=0123456789abcdef0123456789abcdef' } })).status, 403);
+    assert.equal((await fetch(bare, { headers: { Cookie: `panel_token=${token}` } })).status, 200);
+  });
+
+  test('a browser opened at the printed address keeps the token and is served, stream included', async () => {
+    const page = await openPanel(browser.context, server.url);  // waits for the pictures of the stream
+    const cookies = await browser.context.cookies(server.url);
+    assert.ok(cookies.some((c) => c.name === 'panel_token' && c.httpOnly));
+    await page.goto(new URL('/', server.url).href);  // the address without the token: the cookie suffices
+    await page.waitForFunction(() => [...document.querySelectorAll('#panel img')].some((i) => i.naturalWidth > 0));
+    await page.close();
+  });
+});

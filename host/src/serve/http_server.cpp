@@ -18,6 +18,7 @@
 
 #include "files/code_page.h"
 #include "files/error.h"
+#include "serve/access_token.h"
 #include "serve/request_guard.h"
 #include "serve/request_handler.h"
 
@@ -101,9 +102,24 @@ class Server {
     acceptor_.bind(endpoint);
     acceptor_.listen();
     port_ = acceptor_.local_endpoint().port();
-    guard_ = std::make_unique<RequestGuard>(options.host, port_, options.allowed_hosts);
-    url_ = "http://" + (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
-           std::to_string(port_) + "/";
+    // Beyond loopback (a tablet, a second screen): the machine's network
+    // address is accepted as Host, and every client needs the token that
+    // the printed address carries.
+    std::vector<std::string> hosts = options.allowed_hosts;
+    std::string shown = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    std::string token;
+    if (listens_beyond_loopback(options.host)) {
+      token = make_access_token();
+      if (address.is_unspecified()) {
+        // A machine without a network prints its loopback address.
+        const auto lan = lan_address();
+        if (lan) hosts.push_back(*lan);
+        shown = lan.value_or("127.0.0.1");
+      }
+    }
+    guard_ = std::make_unique<RequestGuard>(options.host, port_, hosts);
+    guard_->require_token(token);
+    url_ = "http://" + shown + ":" + std::to_string(port_) + "/" + (token.empty() ? "" : "?token=" + token);
   }
 
   const std::string& url() const { return url_; }

@@ -16,6 +16,11 @@ class RequestGuard {
   // (--allow-host) under which clients reach it.
   RequestGuard(const std::string& bind_host, unsigned short port, const std::vector<std::string>& extra_hosts = {});
 
+  // Listening beyond loopback: every request must carry this token (see
+  // access_token.h). Empty: none is needed.
+  void require_token(std::string token) { token_ = std::move(token); }
+  const std::string& token() const { return token_; }
+
   bool host_allowed(std::string_view host_header) const;
   // A request without an Origin (a script, curl) passes.
   bool origin_allowed(std::string_view origin_header) const;
@@ -26,6 +31,7 @@ class RequestGuard {
  private:
   std::vector<std::string> hosts_;    // "name:port"
   std::vector<std::string> origins_;  // "http://name:port"
+  std::string token_;
 };
 
 }  // namespace host::serve

@@ -1,5 +1,7 @@
 #include "serve/request_handler.h"
 
+#include "serve/access_token.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -7,6 +9,7 @@
 #include "files/code_page.h"
 #include "files/error.h"
 #include "files/json_input.h"
+#include "serve/access_token.h"
 #include "serve/web_assets.h"
 
 namespace host::serve {
@@ -166,13 +169,19 @@ std::optional<Response> refuse_foreign(const RequestGuard& guard, const Request&
   const std::string_view host = view(req[http::field::host]), origin = view(req[http::field::origin]);
   if (!guard.host_allowed(host)) return error_response(req, 403, "unexpected Host " + quoted(host));
   if (!guard.origin_allowed(origin)) return error_response(req, 403, "requests from " + quoted(origin) + " are refused");
+  if (!guard.token().empty() && !carries_token(view(req.target()), view(req[http::field::cookie]), guard.token()))
+    return error_response(req, 403, "this workbench is opened with the address it printed when it started (its access token)");
   return std::nullopt;
 }
 
 Response answer(Workbench& wb, const RequestGuard& guard, const Request& req, Clock::time_point now) {
   try {
     if (auto refusal = refuse_foreign(guard, req)) return std::move(*refusal);
-    return route(wb, req, now);
+    Response res = route(wb, req, now);
+    // The printed address carries the token once; the browser keeps it.
+    if (!guard.token().empty() && token_in_target(view(req.target()), guard.token()))
+      res.set(http::field::set_cookie, token_cookie(guard.token()));
+    return res;
   } catch (const RequestError& e) {
     return error_response(req, e.status, e.what());
   } catch (const std::bad_alloc&) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "serve/workbench.h"
+#include "serve_status.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-int status_of(const std::function<void()>& request) {
-  try {
-    request();
-  } catch (const RequestError& e) {
-    return e.status;
-  }
-  return 200;
-}
 
 // The lines of `after` that differ from `before` (same line count).
 std::vector<std::string> changed_lines(const std::string& before, const std::string& after) {

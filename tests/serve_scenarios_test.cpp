@@ -14,6 +14,7 @@
 #include "files/panel_config.h"
 #include "scenario/scenario.h"
 #include "serve/workbench.h"
+#include "serve_status.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ using host::serve::RequestError;
 using host::serve::Workbench;
 using host::serve::WorkbenchOptions;
 
-int status_of(const std::function<void()>& request) {
-  try {
-    request();
-  } catch (const RequestError& e) {
-    return e.status;
-  }
-  return 200;
-}
 
 json read_json(const fs::path& file) {
   std::ifstream in(file);

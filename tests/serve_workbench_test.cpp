@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "serve/workbench.h"
+#include "serve_status.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ Workbench make_workbench(std::vector<std::string> gauges = {"Marrowick", "Orlenb
   return Workbench({.modules_dir = GAUGE_MODULES_DIR, .gauges = std::move(gauges)});
 }
 
-int status_of(const std::function<void()>& request) {
-  try {
-    request();
-  } catch (const RequestError& e) {
-    return e.status;
-  }
-  return 200;
-}
 
 TEST(Workbench, SendsOnlyPicturesThatChangedAndNothingWhenIdle) {
   Workbench wb = make_workbench();

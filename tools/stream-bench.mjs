@@ -8,6 +8,11 @@
 // takes to show (from the POST to the first message carrying the clicked
 // gauge's picture of a later frame).
 //
+// Bytes, messages and processor time are per second of the scenario at its
+// own pace (its frames over the frame rate), so that a busy machine, which
+// stretches the play, does not thin them out; gaps and click times are wall
+// clock, and the table gives the load average beside them.
+//
 // Several builds run in one invocation, alternating, so that their ratios
 // are taken on the same machine at the same time:
 //
@@ -191,6 +196,7 @@ class Reader {
           if (this.lastAt) this.longestGap = Math.max(this.longestGap, at - this.lastAt);
           this.lastAt = at;
           this.to = at;
+          if (this.ws._socket) this.wireBytes = this.ws._socket.bytesRead - this.wireFrom;
         }
         this.keep(m.pictures);
         if (m.status) {
@@ -200,7 +206,6 @@ class Reader {
           if (this.counting && s?.finished && !this.finished) {
             this.finished = true;
             this.counting = false;
-            this.wireBytes = this.ws._socket.bytesRead - this.wireFrom;
             if (!this.ended) onEnd?.(this);
             this.ended = true;
           }
@@ -256,6 +261,8 @@ class Reader {
       median_message: sizes.length ? sizes[Math.floor(sizes.length / 2)] : 0,
       longest_gap_ms: this.longestGap,
       scenario_frames_seen: this.scenarioFrames.size,
+      // How far into the scenario it followed (all of it unless dropped).
+      scenario_frames_followed: this.scenarioFrames.size ? Math.max(...this.scenarioFrames) : 0,
       finished: this.finished,
       dropped: this.closed && !this.closing,
       deflate: this.deflate,
@@ -299,6 +306,8 @@ if (!isMainThread) {
 }
 
 // ----------------------------------------------------------- main side ----
+const loadAverage = () => Number(readFileSync('/proc/loadavg', 'utf8').split(' ')[0]);
+
 function cpuSeconds(pid) {
   const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
   return (Number(fields[11]) + Number(fields[12])) / 100;  // utime + stime, in USER_HZ ticks
@@ -423,6 +432,7 @@ async function measure(build, clients, options) {
     await Promise.all(workers.map((w) => w.opened));
 
     // The panel at rest (playing, nothing flown) with the readers connected.
+    const loadBefore = loadAverage();
     const restFrom = cpuSeconds(server.pid);
     const restStart = now();
     await sleep(options.restMs);
@@ -437,16 +447,17 @@ async function measure(build, clients, options) {
     const expectedMs = (framesTotal / (status.rate || 18)) * 1000;
 
     let ended = false;
-    const allEnded = async () => {
-      if (clients > 0) return endedReaders >= clients;
-      return (await api(server.url, '/api/control', {})).scenario?.finished;
-    };
+    // The play ends for the server when its scenario finishes, and for the
+    // readers when each has seen that or been dropped.
+    const allEnded = async () => endedReaders >= clients && (await api(server.url, '/api/control', {})).scenario?.finished;
     const clicking = watcher
-      ? clickThroughPlay(server.url, watcher, options.click.target, placements, expectedMs, () => ended)
+      ? clickThroughPlay(server.url, watcher, options.click.target, placements, expectedMs,
+        () => ended || watcher.closed)
       : Promise.resolve({ latencies: [], missed: 0 });
     await waitFor(allEnded, 'every reader to see the scenario end or be dropped');
     const playSeconds = (now() - start) / 1000;
-    const serverCpu = (cpuSeconds(server.pid) - cpuFrom) / playSeconds;
+    const cpuUsed = cpuSeconds(server.pid) - cpuFrom;
+    const loadAfter = loadAverage();
     ended = true;
     const { latencies, missed } = await clicking;
 
@@ -474,19 +485,33 @@ async function measure(build, clients, options) {
     watcher?.close();
 
     latencies.sort((a, b) => a - b);
-    const mean = (key) => (summaries.length ? summaries.reduce((n, s) => n + s[key] / s.seconds, 0) / summaries.length : 0);
+    // Per second of the scenario at its own pace (frames / rate): on a busy
+    // machine the play takes longer, the work for it does not.
+    const scenarioSeconds = framesTotal / (status.rate || 18);
+    // A dropped reader's rates are over the part of the scenario it followed.
+    const followed = (s) => Math.max(1, s.scenario_frames_followed) / (status.rate || 18);
+    const perClient = (key, wall) => (summaries.length
+      ? summaries.reduce((n, s) => n + s[key] / (wall ? s.seconds : followed(s)), 0) / summaries.length : 0);
+    const serverCpu = cpuUsed / scenarioSeconds;
     return {
       build: build.label,
       clients,
+      load_average: [loadBefore, loadAfter],
       play_seconds: playSeconds,
+      scenario_seconds: scenarioSeconds,
       scenario_frames: framesTotal,
+      server_frames_per_second: framesTotal / playSeconds,
       final_frame: finalFrame,
       rest_cpu: restCpu,
+      server_cpu_seconds: cpuUsed,
       server_cpu: serverCpu,
+      server_cpu_of_wall: cpuUsed / playSeconds,
       server_cpu_per_client: clients ? serverCpu / clients : null,
-      bytes_per_second: mean('bytes'),
-      wire_bytes_per_second: mean('wire_bytes'),
-      messages_per_second: mean('messages'),
+      bytes_per_second: perClient('bytes'),
+      bytes_per_wall_second: perClient('bytes', true),
+      wire_bytes_per_second: perClient('wire_bytes'),
+      messages_per_second: perClient('messages'),
+      messages_per_wall_second: perClient('messages', true),
       median_message: summaries.length ? [...summaries.map((s) => s.median_message)].sort((a, b) => a - b)[summaries.length >> 1] : null,
       longest_gap_ms: summaries.length ? Math.max(...summaries.map((s) => s.longest_gap_ms)) : null,
       dropped: summaries.filter((s) => s.dropped).length,
@@ -499,12 +524,44 @@ async function measure(build, clients, options) {
       click_median_ms: percentile(latencies, 0.5),
       click_p99_ms: percentile(latencies, 0.99),
       click_max_ms: latencies.length ? latencies[latencies.length - 1] : null,
+      click_latencies: latencies,
       readers: summaries,
     };
   } finally {
     for (const w of workers) await w.worker.terminate();
     await server.stop();
   }
+}
+
+// Several runs of one build and client count: the median of each figure,
+// the worst of each check, the clicks pooled.
+function combine(runs) {
+  if (runs.length === 1) return runs[0];
+  const median = (key) => {
+    const v = runs.map((r) => r[key]).filter((x) => x !== null).sort((a, b) => a - b);
+    return v.length ? v[(v.length - 1) >> 1] : null;
+  };
+  const latencies = runs.flatMap((r) => r.click_latencies).sort((a, b) => a - b);
+  const combined = { ...runs[0], runs };
+  for (const key of ['play_seconds', 'server_frames_per_second', 'rest_cpu', 'server_cpu_seconds', 'server_cpu',
+    'server_cpu_of_wall', 'server_cpu_per_client', 'bytes_per_second', 'bytes_per_wall_second', 'wire_bytes_per_second',
+    'messages_per_second', 'messages_per_wall_second', 'median_message']) combined[key] = median(key);
+  Object.assign(combined, {
+    load_average: [Math.min(...runs.flatMap((r) => r.load_average)), Math.max(...runs.flatMap((r) => r.load_average))],
+    longest_gap_ms: runs[0].clients ? Math.max(...runs.map((r) => r.longest_gap_ms)) : null,
+    dropped: Math.max(...runs.map((r) => r.dropped)),
+    saw_end: Math.min(...runs.map((r) => r.saw_end)),
+    final_pictures: Math.min(...runs.map((r) => r.final_pictures)),
+    fewest_frames_seen: runs[0].clients ? Math.min(...runs.map((r) => r.fewest_frames_seen)) : null,
+    clicks: latencies.length,
+    clicks_missed: runs.reduce((n, r) => n + r.clicks_missed, 0),
+    click_median_ms: percentile(latencies, 0.5),
+    click_p99_ms: percentile(latencies, 0.99),
+    click_max_ms: latencies.length ? latencies[latencies.length - 1] : null,
+    click_latencies: latencies,
+  });
+  delete combined.readers;
+  return combined;
 }
 
 // ------------------------------------------------------------- report ----
@@ -516,20 +573,24 @@ function table(results, baseLabel) {
   const f = (v, d = 1) => (v === null || v === undefined ? '-' : Number(v).toFixed(d));
   const lines = [];
   const row = (cells) => lines.push(`| ${cells.join(' | ')} |`);
-  row(['build', 'clients', 'MiB/s per client', 'of base', 'msgs/s', 'median msg KB', 'server CPU %', 'per client %',
-    'of base', 'rest CPU %', 'longest gap ms', 'dropped', 'saw end', 'final pictures', 'fewest frames', 'click median ms',
-    'click p99 ms', 'click max ms']);
-  row(Array(18).fill('---'));
+  const head = ['build', 'clients', 'MiB/s per client', 'of base', 'msgs/s', 'median msg KB', 'server CPU %',
+    'per client %', 'of base', 'at rest %', 'frames/s served', 'longest gap ms', 'dropped', 'saw end', 'final pictures',
+    'fewest frames seen', 'click median ms', 'click p99 ms', 'click max ms', 'load'];
+  row(head);
+  row(head.map(() => '---'));
   for (const r of results) {
     const base = results.find((b) => b.build === baseLabel && b.clients === r.clients);
     const ratio = (key) => (base && base[key] ? f(r[key] / base[key], 3) : '-');
     const n = r.clients;
-    row([r.build, n, f(r.bytes_per_second / 1048576, 3), n ? ratio('bytes_per_second') : '-', n ? f(r.messages_per_second) : '-',
-      n ? f(r.median_message / 1000) : '-', f(r.server_cpu * 100), n ? f(r.server_cpu_per_client * 100) : '-',
-      n ? ratio('server_cpu_per_client') : ratio('server_cpu'), f(r.rest_cpu * 100), f(r.longest_gap_ms, 0),
-      n ? r.dropped : '-', n ? `${r.saw_end}/${n}` : '-', n ? `${r.final_pictures}/${n}` : '-',
-      n ? `${r.fewest_frames_seen}/${r.scenario_frames}` : '-', f(r.click_median_ms, 0), f(r.click_p99_ms, 0),
-      r.clicks_missed ? `${f(r.click_max_ms, 0)} (${r.clicks_missed} unseen)` : f(r.click_max_ms, 0)]);
+    const watched = (v) => (n ? v : '-');
+    row([r.build, n, watched(f(r.bytes_per_second / 1048576, 3)), watched(ratio('bytes_per_second')),
+      watched(f(r.messages_per_wall_second)), watched(f(r.median_message / 1000)), f(r.server_cpu * 100),
+      watched(f(r.server_cpu_per_client * 100)), n ? ratio('server_cpu_per_client') : ratio('server_cpu'),
+      f(r.rest_cpu * 100), f(r.server_frames_per_second), watched(f(r.longest_gap_ms, 0)), watched(r.dropped),
+      watched(`${r.saw_end}/${n}`), watched(`${r.final_pictures}/${n}`), watched(`${r.fewest_frames_seen}/${r.scenario_frames}`),
+      watched(f(r.click_median_ms, 0)), watched(f(r.click_p99_ms, 0)),
+      watched(r.clicks_missed ? `${f(r.click_max_ms, 0)} (${r.clicks_missed} of ${r.clicks + r.clicks_missed} unseen)` : f(r.click_max_ms, 0)),
+      r.load_average.map((l) => f(l)).join('–')]);
   }
   return lines.join('\n');
 }
@@ -560,7 +621,7 @@ function verdicts(results, baseLabel) {
     const twenty = mine.find((r) => r.clients === 20);
     if (twenty) {
       checks.push(`20 clients each see every frame at ~18/s: ${pass(twenty.fewest_frames_seen >= twenty.scenario_frames &&
-        twenty.messages_per_second >= goals.rate * 0.9)}`);
+        twenty.messages_per_wall_second >= goals.rate * 0.9)}`);
     }
     out.push(`${label}: ${checks.join('; ')}`);
   }
@@ -577,9 +638,10 @@ async function main() {
       examples: { type: 'string', default: `${root}examples` },
       'panel-cfg': { type: 'string', default: 'airliner/panel.cfg' },
       scenario: { type: 'string', default: 'airliner/ils_approach.json' },
-      // A cabin-sign switch: the scenario leaves it alone and each click
-      // flips its picture.
-      click: { type: 'string', default: 'Caddervin:3' },
+      // The no-smoking sign switch: the scenario sets it once at its start,
+      // and each click flips it and its picture.
+      click: { type: 'string', default: 'Caddervin:2' },
+      runs: { type: 'string', default: '1' },
       threads: { type: 'string', default: '4' },
       'rest-ms': { type: 'string', default: '3000' },
       json: { type: 'string' },
@@ -588,7 +650,7 @@ async function main() {
   });
   if (values.help || !values.panel?.length) {
     console.log('usage: node tools/stream-bench.mjs --panel [LABEL=]PATH [--panel …] [--modules LABEL=DIR] ' +
-      '[--clients 0,1,10,20] [--click GAUGE:AREA] [--json FILE]\nThe first --panel is the baseline of the ratios.');
+      '[--clients 0,1,10,20] [--runs N] [--click GAUGE:AREA] [--json FILE]\nThe first --panel is the baseline of the ratios.');
     process.exit(values.help ? 0 : 2);
   }
   const modulesFor = Object.fromEntries(values.modules.map((m) => m.split('=')));
@@ -607,15 +669,19 @@ async function main() {
     click: { gauge, area, target: { gauge, area: /^\d+$/.test(area) ? Number(area) : area } },
   };
   const counts = values.clients.split(',').map(Number);
-  const results = [];
+  const runs = new Map();
   // Builds alternate within each client count, so that a busy spell of the
   // machine falls on both rather than on one.
-  for (const clients of counts) {
-    for (const build of builds) {
-      process.stderr.write(`${build.label}, ${clients} client(s)…\n`);
-      results.push(await measure(build, clients, options));
+  for (let run = 0; run < Number(values.runs); ++run) {
+    for (const clients of counts) {
+      for (const build of builds) {
+        process.stderr.write(`${build.label}, ${clients} client(s), run ${run + 1}…\n`);
+        const key = `${build.label}/${clients}`;
+        runs.set(key, [...(runs.get(key) ?? []), await measure(build, clients, options)]);
+      }
     }
   }
+  const results = [...runs.values()].map(combine);
   results.sort((a, b) => a.clients - b.clients || builds.findIndex((x) => x.label === a.build) - builds.findIndex((x) => x.label === b.build));
   console.log(table(results, builds[0].label));
   console.log();

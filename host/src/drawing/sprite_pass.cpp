@@ -148,7 +148,8 @@ inline std::uint32_t bilinear(const Texture& t, std::int32_t u, std::int32_t v) 
   } else {
     tl = t.at(x, y), tr = t.at(x + 1, y), bl = t.at(x, y + 1), br = t.at(x + 1, y + 1);
   }
-  if ((tl | tr | bl | br) == 0) return 0;
+  // Four equal texels blend to themselves (the weights sum to 128 * 128).
+  if (((tl ^ tr) | (tl ^ bl) | (tl ^ br)) == 0) return tl;
   return blend(tl, tr, bl, br, (static_cast<std::uint32_t>(u) >> 9) & 0x7F, (static_cast<std::uint32_t>(v) >> 9) & 0x7F);
 }
 

@@ -191,6 +191,14 @@ def main():
     full = us("draw", "all_gauges")
     lines += [
         "",
+        "*changed / draw* is the share of the full redraw that a changed frame still draws. In this climb",
+        "the heading moves every frame: Rastovel's and Tovarine's turning cards (and Tovarine's heading",
+        "marker) are nearly all of their drawing, and on Kestrovel, Lorrimack and Quennaby the needles read",
+        "against the heading turn with the card. Such a frame draws the card and those needles again, the",
+        "same way the full redraw does; only the static layers and the resting needles are kept. Its floor",
+        "is their share of the whole drawing, however fast either is drawn; *changed* also starts with the",
+        "caches the frame's callbacks left, where *draw* repeats one drawing.",
+        "",
         "## Frames of the whole panel",
         "",
         "| frame | µs | of a full redraw | allocations |",

@@ -28,6 +28,7 @@ try:
     GAUGES = gauge_list.names()
 except gauge_list.MissingList as e:
     sys.exit(f"perf-report: {e}")
+KEPT_HEADING = "## Measured by other tools"
 BASELINE = "ec2e5e9"
 
 
@@ -279,7 +280,11 @@ def main():
         "so no frame file is written.",
         "",
     ]
-    (root / "docs/performance.md").write_text("\n".join(lines))
+    target = root / "docs/performance.md"
+    # Sections measured by other tools follow the generated part and are kept as they are.
+    old = target.read_text() if target.exists() else ""
+    kept = old[old.index(KEPT_HEADING):] if KEPT_HEADING in old else KEPT_HEADING + "\n"
+    target.write_text("\n".join(lines) + "\n" + kept)
     print("\n".join(lines))
 
 

@@ -24,13 +24,19 @@ constexpr std::int32_t kTexture = 0x100, kWindow = 0x101;
 constexpr int kGaugeW = 80, kGaugeH = 60;
 constexpr gauge::PIXPOINT kAt{8, 6};
 
-// A texture of smooth colours with a transparent corner; a window whose
-// near-black area is a disc, with a white mark outside it.
-host::ImageSet sample_images() {
+// A texture of smooth colours with a transparent corner (or, sparse, clear
+// but for single texels scattered over it and along its edges, as a card's
+// marks are); a window whose near-black area is a disc, with a white mark
+// outside it.
+host::ImageSet sample_images(bool sparse = false) {
   host::Bitmap texture{64, 48, host::Pixels(64 * 48)};
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x)
-      texture.argb[y * 64 + x] = (x < 12 && y < 12) ? 0 : 0xFF000000u | (x * 4u) << 16 | (y * 5u) << 8 | 0x40;
+    for (int x = 0; x < 64; ++x) {
+      const bool shown = sparse ? (x * 7 + y * 13) % 29 == 0 || ((x == 0 || x == 63) && y % 9 == 4) ||
+                                      ((y == 0 || y == 47) && x % 11 == 5)
+                                : !(x < 12 && y < 12);
+      texture.argb[y * 64 + x] = shown ? 0xFF000000u | (x * 4u) << 16 | (y * 5u) << 8 | 0x40 : 0;
+    }
   host::Bitmap window{64, 48, host::Pixels(64 * 48, 0)};
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -100,14 +106,13 @@ int largest_difference(const Canvas& a, const Canvas& b) {
 
 class SpritePass : public testing::TestWithParam<Place> {};
 
-TEST_P(SpritePass, MatchesCairoDrawingTheSameSprite) {
-  const Place p = GetParam();
-  const host::ImageSet images = sample_images();
+// The largest channel difference between the sprite pass and cairo drawing the same sprite.
+int difference_from_cairo(const host::ImageSet& images, const Place& p) {
   cairo_surface_t* texture = images.surface(kTexture);
 
   Canvas ours;
   const host::DeviceClip clip = ours.enter(p);
-  ASSERT_TRUE(host::composite_sprite(ours.cr, texture, texture_to_device(ours.cr, p), images, clip, kWindow, kAt));
+  if (!host::composite_sprite(ours.cr, texture, texture_to_device(ours.cr, p), images, clip, kWindow, kAt)) return 256;
 
   Canvas theirs;
   theirs.enter(p);
@@ -119,8 +124,19 @@ TEST_P(SpritePass, MatchesCairoDrawingTheSameSprite) {
   cairo_pattern_set_filter(cairo_get_source(theirs.cr), CAIRO_FILTER_BILINEAR);
   cairo_set_matrix(theirs.cr, &gauge_space);
   cairo_mask_surface(theirs.cr, images.window_mask(kWindow), kAt.x, kAt.y);
+  return largest_difference(ours, theirs);
+}
 
-  EXPECT_LE(largest_difference(ours, theirs), 2) << p.label;
+TEST_P(SpritePass, MatchesCairoDrawingTheSameSprite) {
+  EXPECT_LE(difference_from_cairo(sample_images(), GetParam()), 2) << GetParam().label;
+}
+
+// The clear parts of the texture are skipped: no lone texel may be lost.
+TEST_P(SpritePass, MatchesCairoWithASparseTexture) {
+  const host::ImageSet images = sample_images(true);
+  EXPECT_LE(difference_from_cairo(images, GetParam()), 2) << GetParam().label;
+  // Drawn again from what the first drawing kept with the texture.
+  EXPECT_LE(difference_from_cairo(images, GetParam()), 2) << GetParam().label;
 }
 
 INSTANTIATE_TEST_SUITE_P(

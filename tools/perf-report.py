@@ -28,6 +28,7 @@ try:
     GAUGES = gauge_list.names()
 except gauge_list.MissingList as e:
     sys.exit(f"perf-report: {e}")
+KEPT_HEADING = "## Measured by other tools"
 BASELINE = "ec2e5e9"
 
 
@@ -191,6 +192,14 @@ def main():
     full = us("draw", "all_gauges")
     lines += [
         "",
+        "*changed / draw* is the share of the full redraw that a changed frame still draws. In this climb",
+        "the heading moves every frame: Rastovel's and Tovarine's turning cards (and Tovarine's heading",
+        "marker) are nearly all of their drawing, and on Kestrovel, Lorrimack and Quennaby the needles read",
+        "against the heading turn with the card. Such a frame draws the card and those needles again, the",
+        "same way the full redraw does; only the static layers and the resting needles are kept. Its floor",
+        "is their share of the whole drawing, however fast either is drawn; *changed* also starts with the",
+        "caches the frame's callbacks left, where *draw* repeats one drawing.",
+        "",
         "## Frames of the whole panel",
         "",
         "| frame | µs | of a full redraw | allocations |",
@@ -271,7 +280,11 @@ def main():
         "so no frame file is written.",
         "",
     ]
-    (root / "docs/performance.md").write_text("\n".join(lines))
+    target = root / "docs/performance.md"
+    # Sections measured by other tools follow the generated part and are kept as they are.
+    old = target.read_text() if target.exists() else ""
+    kept = old[old.index(KEPT_HEADING):] if KEPT_HEADING in old else KEPT_HEADING + "\n"
+    target.write_text("\n".join(lines) + "\n" + kept)
     print("\n".join(lines))
 
 

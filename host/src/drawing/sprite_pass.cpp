@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "drawing/pixel_math.h"
 
@@ -19,12 +25,122 @@ struct Texture {
   }
 };
 
+// Which 4x4 blocks of bilinear corners (a sample's top-left texel, from -1
+// on) read any texel that is not fully clear: most of a card is clear
+// between its marks and numbers, and a sample there is clear too. Made
+// once per texture and kept with it (textures are read, never changed).
+struct ClearBlocks {
+  static constexpr int kShift = 2;
+  int columns = 0, rows = 0;
+  std::vector<std::uint8_t> shows;  // per block: some corner in it reads a texel that is not clear
+  // The corners that read a texel that is not clear lie within these (inclusive; left > right: none).
+  int left = 0, top = 0, right = -1, bottom = -1;
+
+  explicit ClearBlocks(const Texture& t)
+      : columns((t.width >> kShift) + 1), rows((t.height >> kShift) + 1),
+        shows(static_cast<std::size_t>(columns) * rows) {
+    left = t.width, top = t.height;
+    for (int y = 0; y < t.height; ++y)
+      for (int x = 0; x < t.width; ++x) {
+        if (t.pixels[y * t.stride + x] == 0) continue;
+        left = std::min(left, x - 1), right = std::max(right, x);
+        top = std::min(top, y - 1), bottom = std::max(bottom, y);
+        // Corners x - 1 and x read this texel; a corner c lies in block (c + 1) >> kShift.
+        for (const int by : {y >> kShift, (y + 1) >> kShift})
+          for (const int bx : {x >> kShift, (x + 1) >> kShift}) shows[by * columns + bx] = 1;
+      }
+  }
+  // False when the sample whose top-left corner is (x, y) is surely clear.
+  bool may_show(const Texture& t, int x, int y) const {
+    if (static_cast<unsigned>(x + 1) > static_cast<unsigned>(t.width) ||
+        static_cast<unsigned>(y + 1) > static_cast<unsigned>(t.height))
+      return false;
+    return shows[((y + 1) >> kShift) * columns + ((x + 1) >> kShift)] != 0;
+  }
+};
+
+// Derived data kept with a surface whose pixels never change (a texture, a
+// window's area on the device), made when first asked for.
+template <class Derived>
+const Derived& kept_with(cairo_surface_t* surface, const auto& make) {
+  static const cairo_user_data_key_t key{};
+  if (auto* kept = static_cast<const Derived*>(cairo_surface_get_user_data(surface, &key))) return *kept;
+  auto* made = new Derived(make());
+  if (cairo_surface_set_user_data(surface, &key, made, [](void* p) { delete static_cast<Derived*>(p); }) !=
+      CAIRO_STATUS_SUCCESS) {
+    delete made;
+    throw std::bad_alloc();
+  }
+  return *made;
+}
+
+// Per row of an A8 picture, the columns [first, end) outside which it is 0.
+struct MaskRows {
+  std::vector<std::pair<int, int>> spans;
+  explicit MaskRows(cairo_surface_t* alpha) {
+    const unsigned char* data = cairo_image_surface_get_data(alpha);
+    const int width = cairo_image_surface_get_width(alpha), stride = cairo_image_surface_get_stride(alpha);
+    for (int y = 0; y < cairo_image_surface_get_height(alpha); ++y) {
+      const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+      int first = 0, end = width;
+      while (first < end && row[first] == 0) ++first;
+      while (end > first && row[end - 1] == 0) --end;
+      spans.emplace_back(first, end);
+    }
+  }
+};
+
+// Narrows the steps [from, to) to those n at which start + n * step may lie
+// in [low, high); a step more on each side for rounding (each pixel is
+// still checked).
+void narrow(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high, int& from, int& to) {
+  if (step == 0) {
+    if (start < low || start >= high) to = from;
+    return;
+  }
+  double a = double(low - start) / double(step), b = double(high - start) / double(step);
+  if (step < 0) std::swap(a, b);
+  constexpr double kFar = 1e9;
+  from = std::max(from, static_cast<int>(std::clamp(std::floor(a), -kFar, kFar)) - 1);
+  to = std::min(to, static_cast<int>(std::clamp(std::ceil(b), -kFar, kFar)) + 1);
+}
+
+// The four texels blended with pixman's 7-bit weights (0..127 towards the
+// right and the bottom texel) and its truncating sum: each channel is
+// sum(texel * horizontal * vertical weight) >> 14.
+#if defined(__SSE2__)
+inline std::uint32_t blend(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br, int wx, int wy) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(tl)),
+                                                          _mm_cvtsi32_si128(static_cast<int>(tr))), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(bl)),
+                                                             _mm_cvtsi32_si128(static_cast<int>(br))), zero);
+  // Left and right columns blended down: at most 255 * 128, within a signed 16-bit lane.
+  const __m128i down = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(128 - wy))),
+                                     _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
+  const __m128i pairs = _mm_unpacklo_epi16(down, _mm_srli_si128(down, 8));  // left, right per channel
+  __m128i sum = _mm_madd_epi16(pairs, _mm_set1_epi32(wx << 16 | (128 - wx)));
+  sum = _mm_srli_epi32(sum, 14);
+  sum = _mm_packs_epi32(sum, sum);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+}
+#else
+inline std::uint32_t blend(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br, int wx, int wy) {
+  const std::uint64_t w_tl = (128 - wx) * (128 - wy), w_tr = wx * (128 - wy), w_bl = (128 - wx) * wy, w_br = wx * wy;
+  // Two channels at a time, 32 bits apart: a weighted sum fits in 22 bits.
+  const auto lanes = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    const auto lane = [](std::uint32_t x) { return std::uint64_t{x & 0xFFu} | std::uint64_t{x & 0xFF0000u} << 16; };
+    const std::uint64_t sum = lane(a) * w_tl + lane(b) * w_tr + lane(c) * w_bl + lane(d) * w_br;
+    return static_cast<std::uint32_t>((sum >> 14) & 0xFF) | static_cast<std::uint32_t>((sum >> 46) & 0xFF) << 16;
+  };
+  return lanes(tl, tr, bl, br) | lanes(tl >> 8, tr >> 8, bl >> 8, br >> 8) << 8;
+}
+#endif
+
 // Bilinear sample at 16.16 texture coordinates already moved back by half a
-// pixel, with pixman's 7-bit weights and its truncating sum.
-std::uint32_t bilinear(const Texture& t, std::int32_t u, std::int32_t v) {
+// pixel, as pixman samples.
+inline std::uint32_t bilinear(const Texture& t, std::int32_t u, std::int32_t v) {
   const int x = u >> 16, y = v >> 16;
-  const std::uint32_t dx = ((static_cast<std::uint32_t>(u) >> 9) & 0x7F) << 1;
-  const std::uint32_t dy = ((static_cast<std::uint32_t>(v) >> 9) & 0x7F) << 1;
   std::uint32_t tl, tr, bl, br;
   if (x >= 0 && y >= 0 && x + 1 < t.width && y + 1 < t.height) {
     const std::uint32_t* p = t.pixels + y * t.stride + x;
@@ -32,16 +148,9 @@ std::uint32_t bilinear(const Texture& t, std::int32_t u, std::int32_t v) {
   } else {
     tl = t.at(x, y), tr = t.at(x + 1, y), bl = t.at(x, y + 1), br = t.at(x + 1, y + 1);
   }
-  if ((tl | tr | bl | br) == 0) return 0;
-  const std::uint64_t w_tl = (256 - dx) * (256 - dy), w_tr = dx * (256 - dy), w_bl = (256 - dx) * dy,
-                      w_br = dx * dy;
-  // Two channels at a time, 32 bits apart: a weighted sum fits in 24 bits.
-  const auto lanes = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    const auto lane = [](std::uint32_t x) { return std::uint64_t{x & 0xFFu} | std::uint64_t{x & 0xFF0000u} << 16; };
-    const std::uint64_t sum = lane(a) * w_tl + lane(b) * w_tr + lane(c) * w_bl + lane(d) * w_br;
-    return static_cast<std::uint32_t>((sum >> 16) & 0xFF) | static_cast<std::uint32_t>((sum >> 48) & 0xFF) << 16;
-  };
-  return lanes(tl, tr, bl, br) | lanes(tl >> 8, tr >> 8, bl >> 8, br >> 8) << 8;
+  // Four equal texels blend to themselves (the weights sum to 128 * 128).
+  if (((tl ^ tr) | (tl ^ bl) | (tl ^ br)) == 0) return tl;
+  return blend(tl, tr, bl, br, (static_cast<std::uint32_t>(u) >> 9) & 0x7F, (static_cast<std::uint32_t>(v) >> 9) & 0x7F);
 }
 
 // How much of device pixel `i` along one axis lies inside [from, to), 0..255.
@@ -95,6 +204,8 @@ bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_
   const Texture source{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(texture)),
                        cairo_image_surface_get_width(texture), cairo_image_surface_get_height(texture),
                        cairo_image_surface_get_stride(texture) / 4};
+  const ClearBlocks& blocks = kept_with<ClearBlocks>(texture, [&] { return ClearBlocks(source); });
+  const MaskRows& mask_rows = kept_with<MaskRows>(area.alpha, [&] { return MaskRows(area.alpha); });
   unsigned char* out = cairo_image_surface_get_data(target);
   const int out_stride = cairo_image_surface_get_stride(target);
   const unsigned char* mask = cairo_image_surface_get_data(area.alpha);
@@ -110,13 +221,24 @@ bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_
     // The texture point under the first pixel's centre, half a pixel back for the bilinear corners.
     double u0 = left + 0.5, v0 = y + 0.5;
     cairo_matrix_transform_point(&device_to_texture, &u0, &v0);
-    std::int32_t u = fixed(u0 - 0.5), v = fixed(v0 - 0.5);
+    const std::int32_t row_u = fixed(u0 - 0.5), row_v = fixed(v0 - 0.5);
+    // Only where the window's area is and the texture is not clear.
+    const auto [mask_first, mask_end] = mask_rows.spans[y - area.top];
+    int from = std::max(0, area.left + mask_first - left), to = std::min(right, area.left + mask_end) - left;
+    narrow(row_u, du, std::int64_t{blocks.left} << 16, std::int64_t{blocks.right + 1} << 16, from, to);
+    narrow(row_v, dv, std::int64_t{blocks.top} << 16, std::int64_t{blocks.bottom + 1} << 16, from, to);
+    if (from >= to) continue;
+    // As many steps added one by one as the pixels skipped.
+    std::int32_t u = static_cast<std::int32_t>(row_u + std::int64_t{from} * du);
+    std::int32_t v = static_cast<std::int32_t>(row_v + std::int64_t{from} * dv);
     const std::uint32_t row_cover = y == top || y == bottom - 1 ? coverage(y, clip.y0, clip.y1) : 0xFF;
-    for (int x = left; x < right; ++x, u += du, v += dv) {
+    for (int x = left + from; x < left + to; ++x, u += du, v += dv) {
       std::uint32_t m = mask_row[x - area.left];
-      if (m == 0) continue;
-      const std::uint32_t cover = x == left ? left_cover : x == right - 1 ? right_cover : 0xFF;
-      if ((cover & row_cover) != 0xFF) m = times_alpha(m, times_alpha(cover, row_cover) & 0xFF) & 0xFF;
+      if (m == 0 || !blocks.may_show(source, u >> 16, v >> 16)) continue;
+      if (row_cover != 0xFF || x == left || x == right - 1) {
+        const std::uint32_t cover = x == left ? left_cover : x == right - 1 ? right_cover : 0xFF;
+        if ((cover & row_cover) != 0xFF) m = times_alpha(m, times_alpha(cover, row_cover) & 0xFF) & 0xFF;
+      }
       std::uint32_t s = bilinear(source, u, v);
       if (s == 0) continue;
       if (m != 0xFF) s = times_alpha(s, m);

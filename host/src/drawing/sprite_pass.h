@@ -3,7 +3,9 @@
 // pixman does it, the window's area as cairo samples it (made once per
 // place, see ImageSet::window_mask_on_device), and OVER. Cairo's general
 // path for a turned, filtered source through a mask costs several times
-// more per pixel.
+// more per pixel. Only the stretches of each row where the window's area is
+// and the texture is not clear are sampled (a card is mostly clear between
+// its marks): blocks of 4x4 clear texels are passed over unread.
 #pragma once
 
 #include <cairo.h>

@@ -10,6 +10,7 @@
 
 #include "files/code_page.h"
 #include "serve/request_handler.h"
+#include "serve_status.h"
 
 namespace {
 
@@ -122,8 +123,8 @@ TEST(HostileRequests, CodePageTextsAreConvertedOnTheWayOut) {
   const Response scenario = s.ask(make(http::verb::post, "/api/scenario",
                                        R"({"scenario": {"outside": {"café": 3}, "steps": [{"write": {"café": 4}}]}})"));
   EXPECT_EQ(scenario.result_int(), 200) << scenario.body();
-  s.wb.tick(Clock::now());
-  s.wb.tick(Clock::now());
+  tick_message(s.wb, Clock::now());
+  tick_message(s.wb, Clock::now());
   EXPECT_EQ(s.get("/api/state")["named"]["café"], 4);
   EXPECT_TRUE(host::is_utf8(*s.wb.hello_message()));
   const Response write = s.ask(make(http::verb::post, "/api/write", R"({"café": 5})"));
@@ -157,7 +158,7 @@ TEST(HostileRequests, NewClientsShareOneFirstMessage) {
   const auto a = s.wb.hello_message(), b = s.wb.hello_message();
   EXPECT_EQ(a.get(), b.get());
   s.ask(make(http::verb::post, "/api/set", R"({"pitch": 10})"));
-  ASSERT_TRUE(s.wb.tick(Clock::now()));
+  ASSERT_TRUE(tick_message(s.wb, Clock::now()));
   EXPECT_NE(s.wb.hello_message().get(), a.get()) << "made again once something changed";
 }
 

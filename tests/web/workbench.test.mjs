@@ -50,7 +50,7 @@ const selectedSpeed = async (base) => (await api(base, '/api/state')).body.gauge
 // with every picture of it decoded.
 async function pageShows(page, frame) {
   await page.waitForFunction((f) => window.workbench.status().frame >= f &&
-    [...document.querySelectorAll('#panel img')].every((img) => img.complete), frame, { timeout: 60000 });
+    window.workbench.view.settled, frame, { timeout: 60000 });
 }
 
 function rawRequest(url, { method = 'GET', headers = {}, body } = {}) {
@@ -82,7 +82,7 @@ describe('workbench in the browser', () => {
 
   test('the page loads and shows every gauge of the window', async () => {
     const layout = (await api(server.url, '/api/layout')).body;
-    const shown = await page.$$eval('#panel img', (imgs) => imgs.map((i) => [i.dataset.gauge, i.naturalWidth > 0]));
+    const shown = await page.$$eval('#panel canvas', (all) => all.map((c) => [c.dataset.gauge, c.dataset.version > 0]));
     assert.deepEqual(shown, layout.placements.map((p) => [p.gauge, true]));
     assert.equal(await page.textContent('#connection'), 'live');
   });
@@ -135,7 +135,7 @@ describe('workbench in the browser', () => {
   });
 
   test('editing pitch moves the standby attitude indicator', async () => {
-    const box = await page.locator('#panel img[data-gauge="Orlenbay"]').boundingBox();
+    const box = await page.locator('#panel canvas[data-gauge="Orlenbay"]').boundingBox();
     const row = page.locator('#variables tr[data-name="pitch"] input[type=number]');
     await api(server.url, '/api/set', { pitch: 0 });
     await pageShows(page, (await frameNow(server.url)) + 1);
@@ -155,7 +155,7 @@ describe('workbench in the browser', () => {
     const frames = [];
     idle.on('websocket', (ws) => ws.on('framereceived', (f) => frames.push(String(f.payload))));
     await idle.goto(server.url);
-    await idle.waitForFunction(() => document.querySelectorAll('#panel img').length > 0);
+    await idle.waitForFunction(() => document.querySelectorAll('#panel canvas').length > 0);
     assert.ok(frames[0].includes('"pictures"'), 'the first message carries the pictures');
     // Once what the last test changed has been drawn, only keep-alives
     // (status alone) come: wait for a run of them spanning 54 frames, three

@@ -295,6 +295,40 @@ describe('workbench in the browser', () => {
     assert.equal(status.frames_done, status.frames_total);
     assert.match(await page.textContent('#notices'), /autopilot_course\.json finished/);
   });
+
+  test('after a played scenario and clicks the page shows the server\'s pictures, pixel for pixel', async () => {
+    await page.selectOption('#scenario-list', 'airliner/ils_approach.json');
+    await page.click('#scenario-play');
+    await page.waitForFunction(() => window.workbench.status().scenario?.name === 'airliner/ils_approach.json' &&
+      window.workbench.status().frame > 0);
+    // Clicks while it plays, and after.
+    for (const area of [1, 2, 3]) await api(server.url, '/api/click', { gauge: 'Marrowick', area });
+    await page.waitForFunction(() => window.workbench.status().scenario?.finished, null, { timeout: 120000 });
+    for (const area of [1, 2]) await api(server.url, '/api/click', { gauge: 'Marrowick', area });
+    const { frame } = (await api(server.url, '/api/frames', { count: 2 })).body;
+    await pageShows(page, frame);
+    // Paused, nothing moves: the page shows the latest pictures.
+    const differing = await page.evaluate(async () => {
+      const { view } = window.workbench;
+      const out = {};
+      for (let i = 0; i < view.layout.placements.length; ++i) {
+        const shown = await view.pictureData(i);
+        const served = await createImageBitmap(await (await fetch(`/api/picture?placement=${i}`)).blob());
+        const canvas = Object.assign(document.createElement('canvas'), { width: served.width, height: served.height });
+        const ctx = canvas.getContext('2d', { willReadFrequently: true });
+        ctx.drawImage(served, 0, 0);
+        const expected = ctx.getImageData(0, 0, served.width, served.height);
+        let count = 0;
+        if (expected.width !== shown.width || expected.height !== shown.height) count = -1;
+        else for (let k = 0; k < expected.data.length; ++k) if (expected.data[k] !== shown.data[k]) ++count;
+        out[`${i} ${view.layout.placements[i].gauge}`] = count;
+      }
+      return out;
+    });
+    await api(server.url, '/api/control', { playing: true });
+    assert.equal(Object.keys(differing).length, (await api(server.url, '/api/layout')).body.placements.length);
+    assert.deepEqual(Object.entries(differing).filter(([, n]) => n !== 0), [], 'placements whose picture differs');
+  });
 });
 
 describe('hot reload', () => {

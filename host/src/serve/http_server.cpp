@@ -35,6 +35,8 @@ using tcp = asio::ip::tcp;
 // A client never drops behind by messages (later updates merge into what
 // it has yet to receive); this bounds what one that never reads can hold.
 constexpr std::size_t kMaxPendingBytes = 64 << 20;
+// Updates given to the encoder and not yet back, at most.
+constexpr std::size_t kMostUpdatesEncoding = 2;
 constexpr std::size_t kMaxStreamClients = 64;
 constexpr auto kIdleTimeout = std::chrono::seconds(60);  // for the next request on a kept connection
 constexpr auto kHeadTimeout = std::chrono::seconds(10);  // for a request to arrive whole once begun
@@ -217,7 +219,12 @@ class Server {
 
 void Server::frame(Clock::time_point now) {
   try {
-    if (auto update = workbench_.tick(now, stream_count() > 0)) send(std::move(*update));
+    // An encoder that falls behind is not queued for: the frames' changes
+    // wait in the pictures and values, and go out together.
+    const auto watching = stream_count() == 0                    ? Workbench::Watching::nobody
+                          : encoding_.size() >= kMostUpdatesEncoding ? Workbench::Watching::later
+                                                                 : Workbench::Watching::now;
+    if (auto update = workbench_.tick(now, watching)) send(std::move(*update));
   } catch (const std::exception& e) {
     try {
       FrameUpdate failed;

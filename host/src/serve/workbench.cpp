@@ -216,7 +216,7 @@ bool Workbench::note_scenario_end() {
   return true;
 }
 
-std::optional<FrameUpdate> Workbench::tick(Clock::time_point now, bool watched) {
+std::optional<FrameUpdate> Workbench::tick(Clock::time_point now, Watching watching) {
   if (now >= next_poll_) {
     next_poll_ = now + kReloadPoll;
     for (const std::string& g : watcher_.poll()) reload(g);
@@ -232,10 +232,8 @@ std::optional<FrameUpdate> Workbench::tick(Clock::time_point now, bool watched) 
   scenario_output_ += player_.take_output();
   note_scenario_end();
 
-  if (!watched) {
-    forget_unsent();
-    return std::nullopt;
-  }
+  if (watching == Watching::nobody) forget_unsent();
+  if (watching != Watching::now) return std::nullopt;
   unwatched_ = false;
   FrameUpdate out;
   pictures_->draw(renderer_, *panel_, {.night = night_});

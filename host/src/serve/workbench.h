@@ -64,11 +64,15 @@ class Workbench {
   explicit Workbench(const WorkbenchOptions& options);
   ~Workbench();
 
+  // Who a frame's changes are for: the clients now; the clients later (the
+  // updates before are still being encoded: they go out with the next
+  // frame's); nobody (no client: nothing is drawn, and a client that comes
+  // gets the state in its hello).
+  enum class Watching { now, later, nobody };
   // One frame period has passed. Returns the update for every client, its
   // pictures not yet encoded, or nothing when nothing a client shows has
-  // changed. Unwatched (no client), the frame runs but nothing is drawn:
-  // a client that comes gets the state in its hello.
-  std::optional<FrameUpdate> tick(Clock::time_point now, bool watched = true);
+  // changed.
+  std::optional<FrameUpdate> tick(Clock::time_point now, Watching watching = Watching::now);
 
   // All a new client needs (layout, whole pictures, values, status, the
   // event log's `next`), its pictures not yet encoded.

@@ -30,8 +30,6 @@ std::string background_png(Renderer& renderer, Panel& panel, const PanelWindow& 
 // Gauges side by side at their own sizes, for a panel given by gauge names.
 PanelWindow side_by_side_window(Renderer& renderer, Panel& panel);
 
-std::string base64(const std::string& bytes);
-
 // Each placement's kept picture (drawing/gauge_picture.h) brought up to
 // date with the panel, and the rectangles that changed since they were
 // last taken, from the pictures' own change tracking: an idle panel costs

@@ -39,6 +39,7 @@ struct PicturePatch {
 };
 using PicturePatches = std::map<std::size_t, PicturePatch>;  // by placement
 
+std::string base64(const std::string& bytes);
 bool box_contains(const PixelBox& outer, const PixelBox& inner);
 PixelBox box_union(const PixelBox& a, const PixelBox& b);  // the smallest box holding both
 std::string cut_png(const PictureCut& cut);

@@ -36,7 +36,7 @@ using tcp = asio::ip::tcp;
 // it has yet to receive); this bounds what one that never reads can hold.
 constexpr std::size_t kMaxPendingBytes = 64 << 20;
 // Updates given to the encoder and not yet back, at most.
-constexpr std::size_t kMostUpdatesEncoding = 2;
+constexpr std::size_t kMostUpdatesEncoding = 3;
 constexpr std::size_t kMaxStreamClients = 64;
 constexpr auto kIdleTimeout = std::chrono::seconds(60);  // for the next request on a kept connection
 constexpr auto kHeadTimeout = std::chrono::seconds(10);  // for a request to arrive whole once begun

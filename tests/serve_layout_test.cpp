@@ -125,6 +125,11 @@ TEST_F(LayoutEditing, RefusedEditsChangeNothing) {
       {{{"window", "Window00"}, {"size_mm", {1e12, 2}}}, 400},
       {{{"undo", true}}, 409},
       {{{"redo", true}}, 409},
+      // Two edits at once: neither is applied.
+      {{{"window", "Window00"}, {"placement", 0}, {"x", 1}, {"size_mm", {1200, 800}}}, 400},
+      {{{"window", "Window00"}, {"add", "Marrowick!Marrowick"}, {"x", 1}, {"y", 1}, {"remove", 0}}, 400},
+      {{{"window", "Window00"}, {"size_mm", {1200, 800}}, {"x", 1}}, 400},
+      {{{"undo", true}, {"redo", true}}, 400},
   };
   for (const auto& [request, status] : cases) {
     EXPECT_EQ(status_of([&] { wb.edit_layout(request); }), status) << request.dump();

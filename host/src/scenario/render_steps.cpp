@@ -166,87 +166,109 @@ struct Recording {
 // end of the run the animation is put in place. A frame in which nothing was
 // drawn again is neither compared nor encoded: it lengthens the animation's
 // last frame and its file is the one before's bytes again.
-Step parse_record(const SharedRenderer& renderer, const json& arg, const std::string& where) {
-  const std::string what = where + " (record)";
-  if (!arg.is_object() || !arg.contains("dir") || !arg["dir"].is_string())
-    throw Error(what + " takes {\"dir\": \"frames/\", \"every\": K}");
-  require_fields(arg, {"dir", "every", "animation", "night", "scale", "frame_files", "window"}, what);
-  const std::string window_name = read_window_name(arg, what);
+// A record step's arguments, read and checked.
+struct RecordArguments {
+  std::string what;
+  std::string window_name;
+  std::filesystem::path dir, animation;
   int every = 1;
-  if (arg.contains("every")) {
-    const auto& e = arg["every"];
-    if (!e.is_number_integer() || e.get<long long>() < 1 || e.get<long long>() > 100000)
-      throw Error(what + ": \"every\" takes a whole number from 1 to 100000");
-    every = e.get<int>();
-  }
-  // The folder is given like a file; a trailing '/' is welcome.
-  std::string dir_text = arg["dir"].get<std::string>();
-  while (dir_text.size() > 1 && dir_text.ends_with('/')) dir_text.pop_back();
-  const std::filesystem::path dir = confined_path(dir_text, what);
-  const std::filesystem::path animation =
-      arg.contains("animation") ? read_picture_name(arg["animation"], what, "animation") : dir / "animation.png";
-  if (animation.lexically_normal().parent_path() == dir.lexically_normal() &&
-      animation.filename().string().starts_with("frame_"))
-    throw Error(what + ": the animation would replace one of the recording's frames; name it otherwise");
   bool frame_files = true;
-  if (arg.contains("frame_files")) {
-    if (!arg["frame_files"].is_boolean()) throw Error(what + ": \"frame_files\" takes true or false");
-    frame_files = arg["frame_files"].get<bool>();
-  }
-  const RenderOptions options = read_options(arg, what);
-  const double scale = read_scale(arg, what);
-  const auto frame_name = [dir](std::size_t n) {
+  RenderOptions options;
+  double scale = 1.0;
+
+  std::filesystem::path frame_name(std::size_t n) const {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%05zu.png", n);
     return dir / name;
-  };
+  }
   // One window is recorded: the one named, or the run's only one.
-  const auto recorded_window = [=](std::span<const PanelWindow> windows) -> const PanelWindow* {
+  const PanelWindow* recorded_window(std::span<const PanelWindow> windows) const {
     if (const PanelWindow* w = named_window(windows, window_name, what)) return w;
     if (windows.size() > 1)
       throw Error(what + ": the panel has " + std::to_string(windows.size()) +
                   " windows; name the one to record with \"window\"");
     return windows.empty() ? nullptr : &windows.front();
-  };
+  }
+};
+
+RecordArguments read_record_arguments(const json& arg, const std::string& where) {
+  RecordArguments a;
+  a.what = where + " (record)";
+  const std::string& what = a.what;
+  if (!arg.is_object() || !arg.contains("dir") || !arg["dir"].is_string())
+    throw Error(what + " takes {\"dir\": \"frames/\", \"every\": K}");
+  require_fields(arg, {"dir", "every", "animation", "night", "scale", "frame_files", "window"}, what);
+  a.window_name = read_window_name(arg, what);
+  if (arg.contains("every")) {
+    const auto& e = arg["every"];
+    if (!e.is_number_integer() || e.get<long long>() < 1 || e.get<long long>() > 100000)
+      throw Error(what + ": \"every\" takes a whole number from 1 to 100000");
+    a.every = e.get<int>();
+  }
+  // The folder is given like a file; a trailing '/' is welcome.
+  std::string dir_text = arg["dir"].get<std::string>();
+  while (dir_text.size() > 1 && dir_text.ends_with('/')) dir_text.pop_back();
+  a.dir = confined_path(dir_text, what);
+  a.animation = arg.contains("animation") ? read_picture_name(arg["animation"], what, "animation") : a.dir / "animation.png";
+  if (a.animation.lexically_normal().parent_path() == a.dir.lexically_normal() &&
+      a.animation.filename().string().starts_with("frame_"))
+    throw Error(what + ": the animation would replace one of the recording's frames; name it otherwise");
+  if (arg.contains("frame_files")) {
+    if (!arg["frame_files"].is_boolean()) throw Error(what + ": \"frame_files\" takes true or false");
+    a.frame_files = arg["frame_files"].get<bool>();
+  }
+  a.options = read_options(arg, what);
+  a.scale = read_scale(arg, what);
+  return a;
+}
+
+// One recorded frame: the window drawn where it changed, added to the
+// animation, and its frame file written.
+void record_frame(const RecordArguments& a, Recording& recording, Renderer& r, ScenarioContext& c,
+                  const PanelWindow* window) {
+  if (!recording.picture) {
+    recording.picture = std::make_unique<ScenePicture>(r);
+    recording.draw = [&r, &c, window, scale = a.scale, options = a.options](cairo_t* cr) {
+      cairo_scale(cr, scale, scale);
+      if (window)
+        draw_window(cr, r, c.panel, *window, options);
+      else
+        draw_panel_strip(cr, r, c.panel, options);
+    };
+  }
+  const auto [w, h] = window ? window_size(r, c.panel, *window) : panel_strip_size(r, c.panel);
+  check_picture_size(w * a.scale, h * a.scale, "the recording");
+  const int width = static_cast<int>(std::ceil(w * a.scale)), height = static_cast<int>(std::ceil(h * a.scale));
+  cairo_surface_t* picture = recording.picture->update(c.panel, width, height, a.options, recording.draw);
+  const bool same = recording.animation && recording.picture->redrawn().empty();
+  if (!recording.animation) {
+    recording.animation_file = c.output.open(a.animation);
+    recording.animation = std::make_unique<AnimationEncoder>(
+        width, height, a.every * kSecondsPerFrame, [file = &*recording.animation_file](std::uint64_t at, std::string_view bytes) {
+          file->rewrite(at, bytes);
+        });
+  }
+  if (same) {
+    recording.animation->repeat_frame();
+  } else {
+    recording.animation->add_frame(cairo_image_surface_get_data(picture), width, height,
+                                   cairo_image_surface_get_stride(picture));
+    if (a.frame_files) recording.last_frame_file = png_bytes(picture);
+  }
+  if (a.frame_files) c.output.write(a.frame_name(recording.frames), recording.last_frame_file);
+  ++recording.frames;
+}
+
+Step parse_record(const SharedRenderer& renderer, const json& arg, const std::string& where) {
+  const RecordArguments a = read_record_arguments(arg, where);
   const auto run = [=](ScenarioContext& c) {
-    const PanelWindow* window = recorded_window(c.windows);
+    const PanelWindow* window = a.recorded_window(c.windows);
     auto recording = std::make_shared<Recording>();
     const long start = c.panel.frame_count();
     c.panel.add_frame_observer([=, &c](long frame) {
-      if ((frame - start) % every != 0) return;
+      if ((frame - start) % a.every != 0) return;
       try {
-        Renderer& r = renderer_of(renderer);
-        if (!recording->picture) {
-          recording->picture = std::make_unique<ScenePicture>(r);
-          recording->draw = [&r, &c, window, scale, options](cairo_t* cr) {
-            cairo_scale(cr, scale, scale);
-            if (window)
-              draw_window(cr, r, c.panel, *window, options);
-            else
-              draw_panel_strip(cr, r, c.panel, options);
-          };
-        }
-        const auto [w, h] = window ? window_size(r, c.panel, *window) : panel_strip_size(r, c.panel);
-        check_picture_size(w * scale, h * scale, "the recording");
-        const int width = static_cast<int>(std::ceil(w * scale)), height = static_cast<int>(std::ceil(h * scale));
-        cairo_surface_t* picture = recording->picture->update(c.panel, width, height, options, recording->draw);
-        const bool same = recording->animation && recording->picture->redrawn().empty();
-        if (!recording->animation) {
-          recording->animation_file = c.output.open(animation);
-          recording->animation = std::make_unique<AnimationEncoder>(
-              width, height, every * kSecondsPerFrame, [file = &*recording->animation_file](std::uint64_t at, std::string_view bytes) {
-                file->rewrite(at, bytes);
-              });
-        }
-        if (same) {
-          recording->animation->repeat_frame();
-        } else {
-          recording->animation->add_frame(cairo_image_surface_get_data(picture), width, height,
-                                          cairo_image_surface_get_stride(picture));
-          if (frame_files) recording->last_frame_file = png_bytes(picture);
-        }
-        if (frame_files) c.output.write(frame_name(recording->frames), recording->last_frame_file);
-        ++recording->frames;
+        record_frame(a, *recording, renderer_of(renderer), c, window);
       } catch (const Error& e) {
         throw Error("the recording of " + where + ": " + e.what());
       }
@@ -258,18 +280,18 @@ Step parse_record(const SharedRenderer& renderer, const json& arg, const std::st
         recording->animation->finish();
         recording->animation_file->commit();
       } catch (const Error& e) {
-        throw Error(what + ": " + e.what());
+        throw Error(a.what + ": " + e.what());
       }
     });
   };
   return Step(run, 0, [=](ScenarioPlan& p) {
-    const PanelWindow* window = recorded_window(p.windows);
-    check_drawable(p, window, what);
+    const PanelWindow* window = a.recorded_window(p.windows);
+    check_drawable(p, window, a.what);
     try {
-      p.output.check(frame_name(0));
-      p.output.check(animation);
+      p.output.check(a.frame_name(0));
+      p.output.check(a.animation);
     } catch (const Error& e) {
-      throw Error(what + ": " + e.what());
+      throw Error(a.what + ": " + e.what());
     }
     if (!window) p.recording = where;
   });

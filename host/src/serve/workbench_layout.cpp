@@ -44,6 +44,25 @@ std::string pair_text(const json& request, const char* key) {
 
 constexpr const char* kWindowKeys[] = {"size_mm", "window_size", "window_pos", "pixel_size"};
 
+// One edit per request: a request mixing two would have one applied and the
+// other dropped without a word.
+void require_one_edit(const json& request) {
+  std::vector<std::string> forms;
+  for (const char* key : {"reload", "undo", "redo", "add", "remove", "placement"})
+    if (request.contains(key)) forms.push_back(key);
+  for (const char* key : kWindowKeys)
+    if (request.contains(key)) {
+      forms.push_back("window keys");
+      break;
+    }
+  if (forms.size() > 1)
+    throw RequestError(400, "one edit per request: \"" + forms[0] + "\" and \"" + forms[1] + "\" were both given");
+  const bool placed = request.contains("add") || request.contains("placement");
+  for (const char* key : {"x", "y", "width", "height"})
+    if (!placed && request.contains(key))
+      throw RequestError(400, std::string("\"") + key + "\" goes with \"placement\" or \"add\"");
+}
+
 }  // namespace
 
 Workbench::WindowPixels Workbench::lay_out(const std::vector<PanelWindow>& windows) {
@@ -149,6 +168,7 @@ json Workbench::edit_layout(const json& request) {
   allow_fields(require_object(request), {"window", "placement", "x", "y", "width", "height", "add", "remove",
                                          "size_mm", "window_size", "window_pos", "pixel_size", "undo", "redo", "reload"});
   if (!layout_file_) throw RequestError(409, "only a panel served from a panel.cfg can be edited");
+  require_one_edit(request);
   const std::string before = layout_file_->bytes();
   if (request.contains("reload") && flag(request, "reload")) {
     std::optional<PanelConfigFile> fresh;

@@ -252,17 +252,18 @@ bool Server::greet(const std::shared_ptr<StreamSession>& s) {
     s->welcome(hello);
     return true;
   }
+  if (greeting_.empty()) {  // else the hello being made is theirs too
+    const std::uint64_t generation = workbench_.hello_generation();
+    encoder_.encode(workbench_.hello_frame(), [this, generation](StreamUpdate hello) {
+      workbench_.keep_hello(generation, hello.text);
+      for (const auto& waiting : std::exchange(greeting_, {}))
+        if (const auto session = waiting.lock()) {
+          streams_.insert(session.get());
+          session->welcome(hello.text);
+        }
+    });
+  }
   greeting_.push_back(s);
-  if (greeting_.size() > 1) return true;  // the hello being made is theirs too
-  const std::uint64_t generation = workbench_.hello_generation();
-  encoder_.encode(workbench_.hello_frame(), [this, generation](StreamUpdate hello) {
-    workbench_.keep_hello(generation, hello.text);
-    for (const auto& waiting : std::exchange(greeting_, {}))
-      if (const auto session = waiting.lock()) {
-        streams_.insert(session.get());
-        session->welcome(hello.text);
-      }
-  });
   return true;
 }
 

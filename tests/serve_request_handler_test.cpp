@@ -81,6 +81,10 @@ TEST(HostileRequests, EachIsRefusedInOneLineAndChangesNothing) {
       {"key given twice", make(http::verb::post, "/api/set", R"({"pitch": 1, "pitch": 2})"), 400},
       {"cursor not a number", make(http::verb::get, "/api/state?since=-1"), 400},
       {"cursor with bytes", make(http::verb::get, "/api/state?since=\xff"), 400},
+      {"picture of no placement", make(http::verb::get, "/api/picture?placement=3"), 404},
+      {"picture without a number", make(http::verb::get, "/api/picture?placement=x\xff"), 400},
+      {"picture of nothing named", make(http::verb::get, "/api/picture"), 400},
+      {"picture from another site", make(http::verb::get, "/api/picture?placement=0", {}, {{"Origin", "http://evil.example"}}), 403},
       {"unknown path with bytes", make(http::verb::get, "/\xff\xfe"), 404},
       {"unknown call", make(http::verb::post, "/api/\xc3", "{}"), 404},
       {"other method", make(http::verb::delete_, "/api/state"), 405},
@@ -145,7 +149,7 @@ TEST(HostileRequests, ReadsChangeNothingAndCarryTheirHeaders) {
   EXPECT_EQ(since["key_events"][0]["count"], 2) << "a folded record counts only what came after the cursor";
   EXPECT_EQ(since["next"], start + 4);
   EXPECT_EQ(s.get("/api/state?since=" + std::to_string(start + 4))["key_events"], json::array());
-  for (const char* target : {"/api/state", "/api/layout", "/index.html", "/api/background.png"}) {
+  for (const char* target : {"/api/state", "/api/layout", "/index.html", "/api/background.png", "/api/picture?placement=2"}) {
     const Response res = s.ask(make(http::verb::get, target));
     EXPECT_EQ(res["Cross-Origin-Resource-Policy"], "same-origin") << target;
     EXPECT_EQ(res["X-Content-Type-Options"], "nosniff") << target;

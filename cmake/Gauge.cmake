@@ -98,6 +98,22 @@ function(_gauge_add_area_names name sources files_read)
   target_sources(${name} PRIVATE ${generated})
 endfunction()
 
+# The simulator's module: exports ImportTable and Linkage only, imports only
+# system DLLs, carries its own C and C++ support code.
+function(gauge_windows_module name)
+  set_target_properties(${name} PROPERTIES SUFFIX ".gau")
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/win32/gauge.def)
+  # Reproducible: no link time stamp, no build paths in the file, and an
+  # image base of its own taken from the module's name (the linker's
+  # automatic base hashes the output path).
+  string(MD5 name_hash ${name})
+  string(SUBSTRING ${name_hash} 0 3 base_digits)
+  target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp
+    -Wl,--image-base=0x6${base_digits}0000)
+  target_compile_options(${name} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+  target_link_libraries(${name} PRIVATE winmm)
+endfunction()
+
 function(add_gauge name)
   gauge_list_entry(${name} ${ARGN})
   add_library(${name} MODULE ${GAUGE_SOURCES})
@@ -110,22 +126,10 @@ function(add_gauge name)
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIRECTORY})
   if(WIN32)
-    # The simulator's module: exports ImportTable and Linkage only, imports
-    # only system DLLs, carries its own C and C++ support code.
-    set_target_properties(${name} PROPERTIES SUFFIX ".gau")
+    gauge_windows_module(${name})
     if(GAUGE_WIN32_OUTPUT_DIRECTORY)
       set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${GAUGE_WIN32_OUTPUT_DIRECTORY})
     endif()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/win32/gauge.def)
-    # Reproducible: no link time stamp, no build paths in the file, and an
-    # image base of its own taken from the gauge's name (the linker's
-    # automatic base hashes the output path).
-    string(MD5 name_hash ${name})
-    string(SUBSTRING ${name_hash} 0 3 base_digits)
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp
-      -Wl,--image-base=0x6${base_digits}0000)
-    target_compile_options(${name} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
-    target_link_libraries(${name} PRIVATE winmm)
     _gauge_add_version_info(${name})
     if(GAUGE_AREA_NAMES_DECLARED)
       _gauge_add_area_names(${name} "${GAUGE_SOURCES}" "${GAUGE_FILES_READ}")

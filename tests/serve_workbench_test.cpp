@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <map>
 #include <sstream>
@@ -354,6 +355,65 @@ TEST(Workbench, FaultingGaugeIsMarkedFailedAndLoadsAgainWhenRebuilt) {
   EXPECT_FALSE(placement("FixtureFault").contains("failed"));
   tick_message(wb, Clock::now() + 1h);
   EXPECT_EQ(wb.state()["named"]["fxfault"], 0) << "the new load runs without fault";
+  fs::remove_all(dir);
+}
+
+// The lines of this process's memory map that name `file`: a module the
+// loader has mapped here.
+std::string mapped_here(const std::string& file) {
+  std::ifstream maps("/proc/self/maps");
+  std::string found;
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(file) != std::string::npos) found += line + "\n";
+  return found;
+}
+
+// A rebuilt module that faults as it loads (in its constructors, inside the
+// system loader) is tried in a process of its own and never loaded here:
+// the page is told the file and the fault, the running gauge stays, and the
+// next good build loads as usual.
+TEST(Workbench, ModuleThatFaultsAsItLoadsIsTriedInAProcessOfItsOwn) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("workbench-load-fault-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path fixtures = FIXTURE_MODULES_DIR, built = GAUGE_MODULES_DIR;
+  fs::copy_file(built / "GaugeSound.so", dir / "GaugeSound.so");
+  fs::copy_file(built / "Orlenbay.so", dir / "Orlenbay.so");
+  fs::copy_file(fixtures / "FixtureFault.so", dir / "FixtureFault.so");
+  Workbench wb({.modules_dir = dir, .gauges = {"FixtureFault", "Orlenbay"}});
+  const json serial = wb.layout()["gauges"]["FixtureFault"]["serial"];
+  const auto t0 = Clock::now();
+  int tick = 0;
+  // Ticks (a poll of the modules each) until a notice comes, or a minute passes.
+  const auto next_notice = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline)
+      if (auto update = wb.tick(t0 + ++tick * 250ms); update && update->contains("notices")) return (*update)["notices"];
+    return json::array();
+  };
+
+  fs::copy_file(fixtures / "fault-at-load" / "FixtureFault.so", dir / "new.so");
+  fs::rename(dir / "new.so", dir / "FixtureFault.so");
+  const json notices = next_notice();
+  ASSERT_EQ(notices.size(), 1u) << notices.dump();
+  EXPECT_EQ(notices[0]["kind"], "error");
+  EXPECT_EQ(notices[0]["text"], "FixtureFault was not reloaded: " + (dir / "FixtureFault.so").string() +
+                                    ": FixtureFault faulted in its load: SIGSEGV (invalid memory access) "
+                                    "(the running one stays)");
+  EXPECT_EQ(mapped_here("/check/FixtureFault.so"), "") << "the faulting build was loaded by the workbench itself";
+  EXPECT_EQ(wb.layout()["gauges"]["FixtureFault"]["serial"], serial) << "the running gauge stays";
+  const long frame = wb.control(json::object())["frame"];
+  wb.tick(t0 + ++tick * 250ms);
+  EXPECT_GT(wb.control(json::object())["frame"].get<long>(), frame) << "the panel stopped";
+  EXPECT_EQ(wb.state()["named"]["fxfault"], 0) << "the running gauge owns its name still";
+
+  fs::copy_file(fixtures / "FixtureFault.so", dir / "new.so");
+  fs::rename(dir / "new.so", dir / "FixtureFault.so");
+  const json reloaded = next_notice();
+  ASSERT_FALSE(reloaded.empty());
+  EXPECT_EQ(reloaded[0]["text"], "FixtureFault reloaded") << reloaded.dump();
+  EXPECT_NE(wb.layout()["gauges"]["FixtureFault"]["serial"], serial);
   fs::remove_all(dir);
 }
 

@@ -25,6 +25,7 @@
 #include "commands/render_command.h"
 #include "modules/windows_modules.h"
 #include "scenario/render_steps.h"
+#include "serve/module_trial.h"
 #include "serve/serve_command.h"
 #endif
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   host::commands::VarsCommand vars(app, modules);
 #if GAUGE_HOST_DRAWS
   host::serve::ServeCommand serve(app, modules);
+  host::serve::TrialLoadCommand trial_load(app, modules);
 #endif
 
   try {
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     if (run.chosen() && run.draws_pictures()) host::add_render_steps();
     if (render.chosen()) render.run();
     if (serve.chosen()) serve.run();
+    if (trial_load.chosen()) trial_load.run();
 #else
     if (render_cmd->parsed())
       throw std::runtime_error("Windows gauge modules (.gau) are not drawn; render the native modules instead");

@@ -17,6 +17,12 @@ requires byte-identical output.
   compare_builds.py relocated --build DIR --source DIR
       two modules wanting the same image base: the second is relocated and
       still behaves as its native build;
+  compare_builds.py contained --build DIR --source DIR
+      the faulting gauge (tests/fixtures/FixtureFault.cpp cross-built into
+      DIR/win32-fixtures) beside a good one: a fault in its element
+      callback, its mouse routine or its start-up ends `panel run` with one
+      line naming the gauge, the call and the signal, a status that is no
+      signal's, and no core file;
   compare_builds.py areas --build DIR --source DIR
       every gauge's mouse areas as `panel inspect` shows them, names
       included (a table in the .so, a resource in the .gau): the same, and
@@ -269,6 +275,57 @@ def relocated(build, source):
     return found, "one relocated module"
 
 
+# ---- faults inside a .gau's code, contained ----
+
+# The good gauge runs a frame, then the faulting one is told its kind of
+# fault through its own name (1 null pointer, 2 division by zero, 3 abort,
+# 4 illegal instruction, 5 stack overflow).
+def beside_a_good_gauge(kind):
+    return {"panel": ["Orlenbay", "FixtureFault"],
+            "steps": [{"frames": 1}, {"write": {"fxfault": kind}}, {"frames": 1}]}
+
+
+CALLBACK = "step 3: FixtureFault faulted in its element callback 1: "
+CONTAINED = [
+    # (what, fixture folder, scenario, the one line after "panel: ")
+    ("null pointer in a callback", "", beside_a_good_gauge(1), CALLBACK + "SIGSEGV (invalid memory access)"),
+    ("division by zero in a callback", "", beside_a_good_gauge(2), CALLBACK + "SIGFPE (arithmetic fault)"),
+    ("abort in a callback", "", beside_a_good_gauge(3), CALLBACK + "SIGABRT (aborted)"),
+    ("illegal instruction in a callback", "", beside_a_good_gauge(4), CALLBACK + "SIGILL (illegal instruction)"),
+    ("stack overflow in a callback", "", beside_a_good_gauge(5), CALLBACK + "SIGSEGV (invalid memory access)"),
+    ("null pointer in a mouse routine", "",
+     {"panel": ["Orlenbay", "FixtureFault"], "steps": [{"frames": 1}, {"click": {"gauge": "FixtureFault", "area": 1}}]},
+     "step 2: FixtureFault faulted in its mouse area 1: SIGSEGV (invalid memory access)"),
+    ("null pointer at start-up", "fault-at-load", {"panel": ["Orlenbay", "FixtureFault"], "steps": [{"frames": 1}]},
+     "FixtureFault faulted in its load: SIGSEGV (invalid memory access)"),
+]
+
+
+def contained(build):
+    build = os.path.abspath(build)
+    fixtures = os.path.join(build, "win32-fixtures")
+    if not os.path.isfile(os.path.join(fixtures, "FixtureFault.gau")):
+        print("skipped: no %s/FixtureFault.gau (tools/win32/build.sh)" % fixtures)
+        sys.exit(SKIP)
+    found = []
+    for what, folder, scenario, message in CONTAINED:
+        with tempfile.TemporaryDirectory() as tmp:
+            modules, cwd = os.path.join(tmp, "modules"), os.path.join(tmp, "cwd")
+            os.makedirs(modules)
+            os.makedirs(cwd)
+            shutil.copy(os.path.join(fixtures, folder, "FixtureFault.gau"), modules)
+            shutil.copy(os.path.join(build, "win32", "Orlenbay.gau"), modules)
+            with open(os.path.join(tmp, "s.json"), "w") as f:
+                json.dump(scenario, f)
+            code, out, err = run([os.path.join(build, "bin", "panel"), "run", os.path.join(tmp, "s.json"),
+                                  "--modules", modules], cwd)
+            left = os.listdir(cwd)  # qemu writes qemu_*.core for a guest that dies of a signal
+        if code < 1 or code > 127 or out or err != "panel: %s\n" % message or left:
+            found.append("%s: expected one line 'panel: %s', status 1 to 127, no file; got exit %d, %d byte(s) "
+                         "out, %r, files %s" % (what, message, code, len(out), err, left))
+    return found, "%d fault(s) in a .gau" % len(CONTAINED)
+
+
 def mouse_areas(build, gauge, folder):
     code, out, err = run([os.path.join(build, "bin", "panel"), "inspect", gauge, "--modules",
                           os.path.join(build, folder)])
@@ -298,7 +355,7 @@ def areas(build):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("what", choices=["examples", "traces", "faults", "relocated", "areas"])
+    ap.add_argument("what", choices=["examples", "traces", "faults", "relocated", "areas", "contained"])
     ap.add_argument("harness", nargs="?")
     ap.add_argument("shard", nargs="?", default="1/1")
     ap.add_argument("--build", required=True)
@@ -313,6 +370,8 @@ def main():
         found, done = faults(a.build, a.source)
     elif a.what == "areas":
         found, done = areas(a.build)
+    elif a.what == "contained":
+        found, done = contained(a.build)
     else:
         found, done = relocated(a.build, a.source)
     for line in found:

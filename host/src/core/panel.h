@@ -135,6 +135,9 @@ class Panel {
   void set_follow(bool on) { follow_ = on; }
   bool follows() const { return follow_; }
 
+  // Most clicks one scenario step or workbench request makes: a held button
+  // is a `hold` over frames, not millions of clicks between two frames.
+  static constexpr int kMostRepeats = 1000;
   // Clicks child area `area` (counted from 1 in list order); an area that
   // repeats while held is called `repeat` times, any other once.
   void click_area(const std::string& gauge_name, int area, int repeat = 1);

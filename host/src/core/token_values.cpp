@@ -68,12 +68,13 @@ std::int32_t parse_word(const std::string& what, const json& v) {
   throw Error(what + " takes a 32-bit integer, not " + describe(v));
 }
 
-int parse_count(const std::string& what, const json& v, int minimum) {
+int parse_count(const std::string& what, const json& v, int minimum, int maximum) {
   if (v.is_number_integer()) {
     const auto n = v.get<std::int64_t>();
-    if (n >= minimum && n <= 10'000'000) return static_cast<int>(n);
+    if (n >= minimum && n <= maximum) return static_cast<int>(n);
   }
-  throw Error(what + " takes a whole number from " + std::to_string(minimum) + " to 10000000, not " + describe(v));
+  throw Error(what + " takes a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum) +
+              ", not " + describe(v));
 }
 
 // A name or text handed to the gauges, in their code page.

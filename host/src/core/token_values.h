@@ -20,7 +20,8 @@ std::string token_label(const std::string& key);
 double parse_number(const std::string& token, const nlohmann::json& value);
 std::uint32_t parse_integer(const std::string& token, const nlohmann::json& value);
 std::int32_t parse_word(const std::string& what, const nlohmann::json& value);
-int parse_count(const std::string& what, const nlohmann::json& value, int minimum);
+// A whole number from `minimum` to `maximum`.
+int parse_count(const std::string& what, const nlohmann::json& value, int minimum, int maximum = 10'000'000);
 // A name or text handed to the gauges, in their code page (Windows-1252).
 std::string gauge_text(const std::string& what, const std::string& text);
 

@@ -19,8 +19,8 @@
 // on every call. A guarded call costs a few nanoseconds. The limit: a fault
 // inside the system loader (a module's constructors during dlopen, its
 // destructors during dlclose) leaves that library mapped and the loader's
-// lock held by this thread, so a rebuilt module is better tried in a child
-// process before the panel loads it.
+// lock held by this thread, so the workbench tries a rebuilt module in a
+// child process before it loads it (serve/module_trial.h).
 #pragma once
 
 #include <setjmp.h>
@@ -135,6 +135,10 @@ decltype(auto) call_module(const ModuleCall& call, Fn&& fn) {
   }
   return run_with_landing(&call, fn);
 }
+
+// True while module code runs under call_module on this thread (a host
+// function the module called included).
+inline bool module_call_running() { return module_call_detail::guard.running != nullptr; }
 
 // Runs `fn`, host code that makes many calls into modules through
 // call_module, with one landing point for all of them (a gauge's frame: a

@@ -156,7 +156,7 @@ Step parse_click(const json& arg, const std::string& where) {
   if (arg.contains("area")) {
     if (arg.contains("x") || arg.contains("y")) throw Error(what + " takes an area or a point, not both");
     const AreaRef ref = parse_area_ref(arg, what, where);
-    const int repeat = arg.contains("repeat") ? parse_count(what + " repeat", arg["repeat"], 1) : 1;
+    const int repeat = arg.contains("repeat") ? parse_count(what + " repeat", arg["repeat"], 1, Panel::kMostRepeats) : 1;
     return Step([=](ScenarioContext& c) { c.panel.click_area(ref.gauge, ref.area(c.panel), repeat); }, 0,
                 [=](ScenarioPlan& p) { ref.check(p); });
   }

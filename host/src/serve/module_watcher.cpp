@@ -7,6 +7,7 @@
 #include "files/error.h"
 #include "files/panel_config.h"
 #include "modules/gauge_module.h"
+#include "serve/module_trial.h"
 
 namespace host::serve {
 
@@ -48,6 +49,9 @@ void ModuleCopies::check(const std::string& gauge, const std::string& served_nam
   std::filesystem::copy_file(ModuleWatcher::module_file(source_, gauge), copy,
                              std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) throw Error("cannot copy " + gauge + ": " + ec.message());
+  // Its constructors and destructors run first in a process of their own: a
+  // fault inside the system loader would leave the loader's lock held here.
+  trial_load(check_dir_, gauge, ModuleWatcher::module_file(source_, gauge));
   GaugeModule trial(check_dir_, gauge);  // reads its records; runs none of its code
   // As when a panel configuration is loaded: another gauge's module copied
   // over this one's file is not served under this name.

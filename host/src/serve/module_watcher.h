@@ -30,9 +30,10 @@ class ModuleCopies {
   ModuleCopies& operator=(const ModuleCopies&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
-  // Copies the source's module aside and loads it there to see that it
-  // would load and holds the gauge `served_name` (another gauge's module
-  // copied over the file is refused); throws host::Error saying why not.
+  // Copies the source's module aside, loads and unloads it there in a child
+  // process (trial_load), then loads it here to see that it holds the gauge
+  // `served_name` (another gauge's module copied over the file is refused);
+  // throws host::Error saying why not.
   void check(const std::string& gauge, const std::string& served_name);
   // Puts the checked copy where the panel loads the gauge from.
   void install_checked(const std::string& gauge);

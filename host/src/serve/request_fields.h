@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/panel.h"
+
 namespace host::serve {
 
 // A request that cannot be carried out; nothing has changed.
@@ -15,8 +17,8 @@ struct RequestError : std::runtime_error {
   int status;
 };
 
-// Most clicks one request or one scenario step may make.
-inline constexpr int kMaxRepeat = 1000;
+// Most clicks one request or one scenario step may make, as in `panel run`.
+inline constexpr int kMaxRepeat = Panel::kMostRepeats;
 
 // A value as a message shows it, cut short (never inside a character).
 std::string describe(const nlohmann::json& value);

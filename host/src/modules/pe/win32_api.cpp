@@ -5,6 +5,7 @@
 
 #include <asm/ldt.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <utility>
 
 #include "gauge/platform_standin.h"
+#include "modules/module_call.h"
 
 #define WINAPI __attribute__((stdcall))
 
@@ -247,7 +249,12 @@ void crt_amsg_exit(int code) {
   std::snprintf(what, sizeof what, "the module's C runtime stopped with error R60%02d", code);
   fatal(what);
 }
-void crt_abort() { fatal("the module's code called abort"); }
+// Inside a guarded call an abort is the module's fault like any other, as
+// the C library's abort is for a native module: contained and named.
+void crt_abort() {
+  if (host::module_call_running()) raise(SIGABRT);
+  fatal("the module's code called abort");
+}
 int* crt_errno_location() { return &crt_errno; }
 void crt_setusermatherr(void*) {}
 const MsvcrtLconv* crt_localeconv() { return &c_locale; }

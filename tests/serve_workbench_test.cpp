@@ -389,7 +389,7 @@ TEST(Workbench, ModuleThatFaultsAsItLoadsIsTriedInAProcessOfItsOwn) {
   const auto next_notice = [&] {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline)
-      if (auto update = wb.tick(t0 + ++tick * 250ms); update && update->contains("notices")) return (*update)["notices"];
+      if (auto update = tick_message(wb, t0 + ++tick * 250ms); update && update->contains("notices")) return (*update)["notices"];
     return json::array();
   };
 
@@ -404,7 +404,7 @@ TEST(Workbench, ModuleThatFaultsAsItLoadsIsTriedInAProcessOfItsOwn) {
   EXPECT_EQ(mapped_here("/check/FixtureFault.so"), "") << "the faulting build was loaded by the workbench itself";
   EXPECT_EQ(wb.layout()["gauges"]["FixtureFault"]["serial"], serial) << "the running gauge stays";
   const long frame = wb.control(json::object())["frame"];
-  wb.tick(t0 + ++tick * 250ms);
+  tick_message(wb, t0 + ++tick * 250ms);
   EXPECT_GT(wb.control(json::object())["frame"].get<long>(), frame) << "the panel stopped";
   EXPECT_EQ(wb.state()["named"]["fxfault"], 0) << "the running gauge owns its name still";
 

@@ -13,6 +13,7 @@
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -198,8 +199,9 @@ class Server {
   // Before the io_context: sessions its pending handlers keep alive leave this set as they go.
   std::set<StreamSession*> streams_;
   std::vector<std::weak_ptr<StreamSession>> greeting_;  // waiting for the hello being made
-  // The changed rectangles of each update being encoded, oldest first.
-  std::deque<std::vector<std::pair<std::size_t, PixelBox>>> encoding_;
+  // Placements whose whole picture is being cut for clients that fell behind, with those clients.
+  std::map<std::size_t, std::vector<std::weak_ptr<StreamSession>>> cut_waiters_;
+  std::size_t updates_encoding_ = 0;  // given to the encoder and not yet back
   std::list<std::weak_ptr<HttpSession>> waiting_;  // oldest first
   int connections_ = 0, max_connections_ = connection_limit();
   bool accept_paused_ = false, stopping_ = false;
@@ -222,7 +224,7 @@ void Server::frame(Clock::time_point now) {
     // An encoder that falls behind is not queued for: the frames' changes
     // wait in the pictures and values, and go out together.
     const auto watching = stream_count() == 0                    ? Workbench::Watching::nobody
-                          : encoding_.size() >= kMostUpdatesEncoding ? Workbench::Watching::later
+                          : updates_encoding_ >= kMostUpdatesEncoding ? Workbench::Watching::later
                                                                  : Workbench::Watching::now;
     if (auto update = workbench_.tick(now, watching)) send(std::move(*update));
   } catch (const std::exception& e) {
@@ -236,11 +238,9 @@ void Server::frame(Clock::time_point now) {
 }
 
 void Server::send(FrameUpdate update) {
-  std::vector<std::pair<std::size_t, PixelBox>> boxes;
-  for (const PictureCut& cut : update.cuts) boxes.emplace_back(cut.placement, cut.box);
-  encoding_.push_back(std::move(boxes));
+  ++updates_encoding_;
   encoder_.encode(std::move(update), [this](StreamUpdate encoded) {
-    encoding_.pop_front();
+    --updates_encoding_;
     broadcast(encoded);
   });
 }
@@ -267,18 +267,30 @@ bool Server::greet(const std::shared_ptr<StreamSession>& s) {
   return true;
 }
 
+// A client whose pending rectangles of a placement do not nest gets the
+// placement's whole picture, cut once for every client that wants it while
+// the cut is being encoded: clients falling behind together cost one
+// encoding per picture, not one each. Jobs run in order, so every update a
+// joining client has received came from a frame drawn before the cut.
 void Server::make_cuts(const std::weak_ptr<StreamSession>& s, std::vector<std::pair<std::size_t, PixelBox>> wanted) {
+  constexpr PixelBox kWhole{0, 0, 1 << 24, 1 << 24};  // clipped to the picture
   FrameUpdate frame{.type = ""};
   std::vector<std::size_t> asked;
-  for (auto& [placement, box] : wanted) {
-    for (const auto& boxes : encoding_)
-      for (const auto& [p, b] : boxes)
-        if (p == placement) box = box_union(box, b);
+  for (const auto& [placement, box] : wanted) {
+    auto [waiters, first] = cut_waiters_.try_emplace(placement);
+    waiters->second.push_back(s);
+    if (!first) continue;
     asked.push_back(placement);
-    if (auto cut = workbench_.picture_cut(placement, box)) frame.cuts.push_back(std::move(*cut));
+    if (auto cut = workbench_.picture_cut(placement, kWhole)) frame.cuts.push_back(std::move(*cut));
   }
-  encoder_.encode(std::move(frame), [s, asked](StreamUpdate cuts) {
-    if (const auto session = s.lock()) session->give_cuts(asked, cuts.pictures);
+  if (asked.empty()) return;
+  encoder_.encode(std::move(frame), [this, asked](StreamUpdate cuts) {
+    for (const std::size_t placement : asked) {
+      auto waiters = cut_waiters_.extract(placement);
+      if (waiters.empty()) continue;
+      for (const auto& waiting : waiters.mapped())
+        if (const auto session = waiting.lock()) session->give_cuts({placement}, cuts.pictures);
+    }
   });
 }
 

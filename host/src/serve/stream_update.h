@@ -73,7 +73,8 @@ class PendingUpdate {
  public:
   bool empty() const { return pictures_.empty() && rest_.empty(); }
   // A later update. A placement whose pending rectangle and the new one do
-  // not nest needs a new rectangle covering both (see wanting_cut).
+  // not nest needs a new rectangle covering both (see wanting_cut; the
+  // server cuts the whole picture, shared by every client that wants it).
   void add(const StreamUpdate& update);
   // Placements waiting for such a rectangle, with the box it must cover;
   // each is asked for once, and its patch arrives through give_cut.

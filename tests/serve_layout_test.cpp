@@ -161,10 +161,10 @@ TEST_F(LayoutEditing, AddRemoveUndoAndRedo) {
 TEST_F(LayoutEditing, ChangeOnDiskReloadsWithoutEditsAndRefusesTheSaveOverEdits) {
   Workbench wb = make();
   auto t = Clock::now();
-  wb.tick(t);
+  tick_message(wb, t);
   const auto poll = [&] {
     t += host::serve::kReloadPoll + 1ms;
-    wb.tick(t);
+    tick_message(wb, t);
   };
   // Without edits: served as it is now, the variables kept.
   wb.control({{"playing", false}});
@@ -212,7 +212,7 @@ TEST(Recording, PlaysBackToTheSameState) {
   for (int i = 0; i < 4; ++i) {
     t += 55ms;
     wb.press({{"gauge", "Marrowick"}, {"area", 7}}, t);
-    wb.tick(t);
+    tick_message(wb, t);
   }
   wb.release({{"gauge", "Marrowick"}, {"area", 7}});
   wb.control({{"playing", false}});
@@ -222,7 +222,7 @@ TEST(Recording, PlaysBackToTheSameState) {
 
   Workbench replay({.modules_dir = GAUGE_MODULES_DIR, .gauges = {"Marrowick", "Orlenbay"}});
   replay.play_scenario({{"scenario", scenario}});
-  for (int i = 0; i < 100 && replay.hello()["status"]["playing"] == true; ++i) replay.tick(Clock::now());
+  for (int i = 0; i < 100 && replay.hello()["status"]["playing"] == true; ++i) tick_message(replay, Clock::now());
   const json replayed = replay.state();
   EXPECT_EQ(replayed["frame"], recorded["frame"]) << scenario.dump();
   EXPECT_EQ(replayed["gauges"], recorded["gauges"]) << scenario.dump();

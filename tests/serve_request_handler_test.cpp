@@ -10,6 +10,7 @@
 
 #include "files/code_page.h"
 #include "serve/request_handler.h"
+#include "serve_status.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ TEST(HostileRequests, EachIsRefusedInOneLineAndChangesNothing) {
       {"key given twice", make(http::verb::post, "/api/set", R"({"pitch": 1, "pitch": 2})"), 400},
       {"cursor not a number", make(http::verb::get, "/api/state?since=-1"), 400},
       {"cursor with bytes", make(http::verb::get, "/api/state?since=\xff"), 400},
+      {"picture of no placement", make(http::verb::get, "/api/picture?placement=3"), 404},
+      {"picture without a number", make(http::verb::get, "/api/picture?placement=x\xff"), 400},
+      {"picture of nothing named", make(http::verb::get, "/api/picture"), 400},
+      {"picture from another site", make(http::verb::get, "/api/picture?placement=0", {}, {{"Origin", "http://evil.example"}}), 403},
       {"unknown path with bytes", make(http::verb::get, "/\xff\xfe"), 404},
       {"unknown call", make(http::verb::post, "/api/\xc3", "{}"), 404},
       {"other method", make(http::verb::delete_, "/api/state"), 405},
@@ -122,8 +127,8 @@ TEST(HostileRequests, CodePageTextsAreConvertedOnTheWayOut) {
   const Response scenario = s.ask(make(http::verb::post, "/api/scenario",
                                        R"({"scenario": {"outside": {"café": 3}, "steps": [{"write": {"café": 4}}]}})"));
   EXPECT_EQ(scenario.result_int(), 200) << scenario.body();
-  s.wb.tick(Clock::now());
-  s.wb.tick(Clock::now());
+  tick_message(s.wb, Clock::now());
+  tick_message(s.wb, Clock::now());
   EXPECT_EQ(s.get("/api/state")["named"]["café"], 4);
   EXPECT_TRUE(host::is_utf8(*s.wb.hello_message()));
   const Response write = s.ask(make(http::verb::post, "/api/write", R"({"café": 5})"));
@@ -144,7 +149,7 @@ TEST(HostileRequests, ReadsChangeNothingAndCarryTheirHeaders) {
   EXPECT_EQ(since["key_events"][0]["count"], 2) << "a folded record counts only what came after the cursor";
   EXPECT_EQ(since["next"], start + 4);
   EXPECT_EQ(s.get("/api/state?since=" + std::to_string(start + 4))["key_events"], json::array());
-  for (const char* target : {"/api/state", "/api/layout", "/index.html", "/api/background.png"}) {
+  for (const char* target : {"/api/state", "/api/layout", "/index.html", "/api/background.png", "/api/picture?placement=2"}) {
     const Response res = s.ask(make(http::verb::get, target));
     EXPECT_EQ(res["Cross-Origin-Resource-Policy"], "same-origin") << target;
     EXPECT_EQ(res["X-Content-Type-Options"], "nosniff") << target;
@@ -157,7 +162,7 @@ TEST(HostileRequests, NewClientsShareOneFirstMessage) {
   const auto a = s.wb.hello_message(), b = s.wb.hello_message();
   EXPECT_EQ(a.get(), b.get());
   s.ask(make(http::verb::post, "/api/set", R"({"pitch": 10})"));
-  ASSERT_TRUE(s.wb.tick(Clock::now()));
+  ASSERT_TRUE(tick_message(s.wb, Clock::now()));
   EXPECT_NE(s.wb.hello_message().get(), a.get()) << "made again once something changed";
 }
 

@@ -94,7 +94,7 @@ TEST(WorkbenchScenarios, EveryExampleDumpsAndEndsAsInPanelRun) {
     Workbench wb(options);
     const json status = play_to_end(wb, {{"file", fs::relative(example, EXAMPLES_DIR).generic_string()}});
     // Its dumps, as the stream carries them (paused: no frame runs).
-    const auto update = wb.tick(Clock::now());
+    const auto update = tick_message(wb, Clock::now());
     ASSERT_TRUE(update && update->contains("dumps"));
     EXPECT_EQ(json_lines((*update)["dumps"].get<std::string>()), dumps);
     ASSERT_TRUE(status["scenario"]["finished"].get<bool>()) << status.dump();
@@ -147,13 +147,13 @@ TEST(WorkbenchScenarios, ResetStopsAPlayingScenario) {
   Workbench wb = autopilot_panel();
   wb.play_scenario({{"scenario", {{"steps", {{{"frames", 100000}}}}}}});
   const auto t0 = Clock::now();
-  wb.tick(t0);
-  wb.tick(t0 + 55ms);
+  tick_message(wb, t0);
+  tick_message(wb, t0 + 55ms);
   ASSERT_EQ(wb.control(json::object())["scenario"]["frames_done"], 2);
   const json status = wb.reset(json::object());
   EXPECT_EQ(status["scenario"], nullptr);
   EXPECT_EQ(status["frame"], 0);
-  wb.tick(t0 + 110ms);
+  tick_message(wb, t0 + 110ms);
   EXPECT_EQ(wb.control(json::object())["frame"], 1) << "the workbench runs the fresh panel";
 }
 
@@ -282,9 +282,9 @@ TEST(WorkbenchWindows, EveryWindowOfAPanelConfigurationFromOneState) {
   EXPECT_EQ(wb.background_at("/api/background/x.png"), nullptr);
 
   const auto t0 = Clock::now();
-  wb.tick(t0);
+  tick_message(wb, t0);
   wb.set({{"altitude", 12500}});
-  const auto update = wb.tick(t0 + 55ms);
+  const auto update = tick_message(wb, t0 + 55ms);
   ASSERT_TRUE(update && update->contains("pictures"));
   // The altitude tapes of Window00, Window06 and VCockpit01.
   for (const std::string gauge : {"Halvenor", "Ilvarett"})

@@ -33,17 +33,17 @@ Workbench make_workbench(std::vector<std::string> gauges = {"Marrowick", "Orlenb
 TEST(Workbench, SendsOnlyPicturesThatChangedAndNothingWhenIdle) {
   Workbench wb = make_workbench();
   const auto t0 = Clock::now();
-  wb.tick(t0);  // the first status
-  for (int i = 1; i <= 5; ++i) EXPECT_FALSE(wb.tick(t0 + i * 55ms)) << "idle frame " << i << " sent something";
+  tick_message(wb, t0);  // the first status
+  for (int i = 1; i <= 5; ++i) EXPECT_FALSE(tick_message(wb, t0 + i * 55ms)) << "idle frame " << i << " sent something";
 
   wb.set({{"pitch", 12}});
-  const auto update = wb.tick(t0 + 330ms);
+  const auto update = tick_message(wb, t0 + 330ms);
   ASSERT_TRUE(update);
   // Placement 1 is Orlenbay, the only one that shows pitch.
   EXPECT_EQ((*update)["pictures"].size(), 1u) << update->dump().substr(0, 200);
   EXPECT_TRUE((*update)["pictures"].contains("1"));
   EXPECT_EQ((*update)["variables"], json({{"78", 12.0}}));
-  EXPECT_FALSE(wb.tick(t0 + 385ms));
+  EXPECT_FALSE(tick_message(wb, t0 + 385ms));
 }
 
 TEST(Workbench, HeldAreaRepeatsEveryFrameUntilReleasedOrTheLeaseRunsOut) {
@@ -51,16 +51,16 @@ TEST(Workbench, HeldAreaRepeatsEveryFrameUntilReleasedOrTheLeaseRunsOut) {
   const auto t0 = Clock::now();
   wb.press({{"gauge", "Marrowick"}, {"area", kSpeedKnobUp}}, t0);
   EXPECT_EQ(wb.key_event_total(), 1);  // the press itself
-  for (int i = 1; i <= 4; ++i) wb.tick(t0 + i * 55ms);
+  for (int i = 1; i <= 4; ++i) tick_message(wb, t0 + i * 55ms);
   EXPECT_EQ(wb.key_event_total(), 5);  // and one a frame
   wb.release({{"gauge", "Marrowick"}, {"area", kSpeedKnobUp}});
-  wb.tick(t0 + 275ms);
+  tick_message(wb, t0 + 275ms);
   EXPECT_EQ(wb.key_event_total(), 5);
 
   // A press whose release is lost stops by itself once its lease ends.
   const auto t1 = t0 + 1s;
   wb.press({{"gauge", "Marrowick"}, {"area", kSpeedKnobUp}}, t1);
-  for (auto t = t1 + 55ms; t < t1 + 2s; t += 55ms) wb.tick(t);
+  for (auto t = t1 + 55ms; t < t1 + 2s; t += 55ms) tick_message(wb, t);
   const long frames_in_lease = host::serve::kPressLease / 55ms;
   EXPECT_GE(wb.key_event_total(), 5 + 1 + frames_in_lease - 1);
   EXPECT_LE(wb.key_event_total(), 5 + 1 + frames_in_lease + 1);
@@ -71,7 +71,7 @@ TEST(Workbench, HeldAreaRepeatsEveryFrameUntilReleasedOrTheLeaseRunsOut) {
   wb.press({{"gauge", "Marrowick"}, {"area", kSpeedKnobUp}}, t2);
   for (auto t = t2 + 55ms; t < t2 + 2s; t += 55ms) {
     wb.press({{"gauge", "Marrowick"}, {"area", kSpeedKnobUp}}, t);
-    wb.tick(t);
+    tick_message(wb, t);
   }
   EXPECT_GE(wb.key_event_total() - before, 2s / 55ms);
 }
@@ -84,7 +84,7 @@ TEST(Workbench, AHeldAreaWaitsWhilePausedAndActsOncePerStep) {
   EXPECT_EQ(wb.key_event_total(), 1);  // the press itself
   for (int i = 1; i <= 4; ++i) {
     wb.press({{"gauge", "Marrowick"}, {"area", kSpeedKnobUp}}, t0 + i * 55ms);  // still held
-    wb.tick(t0 + i * 55ms);
+    tick_message(wb, t0 + i * 55ms);
   }
   EXPECT_EQ(wb.key_event_total(), 1) << "paused: the knob does not turn";
   wb.frames({{"count", 1}});
@@ -147,13 +147,13 @@ TEST(Workbench, ScenarioPlaysOneFrameAPerFrameAndCanBeStoppedMidway) {
                            {{"frames", 2}}}}};
   wb.play_scenario({{"scenario", scenario}, {"name", "five frames"}});
   const auto t0 = Clock::now();
-  for (int i = 1; i <= 4; ++i) wb.tick(t0 + i * 55ms);
+  for (int i = 1; i <= 4; ++i) tick_message(wb, t0 + i * 55ms);
   json status = wb.control(json::object());
   EXPECT_EQ(status["scenario"]["frames_done"], 4);
   EXPECT_FALSE(status["scenario"]["finished"]);
   EXPECT_EQ(wb.key_event_total(), 1);  // the click step ran between frames 3 and 4
-  wb.tick(t0 + 275ms);
-  wb.tick(t0 + 330ms);
+  tick_message(wb, t0 + 275ms);
+  tick_message(wb, t0 + 330ms);
   status = wb.control(json::object());
   EXPECT_EQ(status["scenario"]["frames_done"], 5);
   EXPECT_TRUE(status["scenario"]["finished"]);
@@ -162,12 +162,12 @@ TEST(Workbench, ScenarioPlaysOneFrameAPerFrameAndCanBeStoppedMidway) {
 
   // A long one stopped after two frames leaves the panel to the workbench.
   wb.play_scenario({{"scenario", {{"steps", {{{"frames", 100000}}}}}}});
-  wb.tick(t0 + 1s);
-  wb.tick(t0 + 1055ms);
+  tick_message(wb, t0 + 1s);
+  tick_message(wb, t0 + 1055ms);
   status = wb.stop_scenario();
   EXPECT_EQ(status["scenario"]["frames_done"], 2);
   const long frame = status["frame"];
-  wb.tick(t0 + 1110ms);
+  tick_message(wb, t0 + 1110ms);
   EXPECT_EQ(wb.control(json::object())["frame"], frame + 1);
 }
 
@@ -178,7 +178,7 @@ std::vector<json> play_to_end(Workbench& wb, const json& scenario) {
   std::vector<json> dumps;
   const auto t0 = Clock::now();
   for (int i = 1; i <= 50 && !wb.control(json::object())["scenario"]["finished"].get<bool>(); ++i) {
-    const auto update = wb.tick(t0 + i * 55ms);
+    const auto update = tick_message(wb, t0 + i * 55ms);
     if (!update || !update->contains("dumps")) continue;
     std::istringstream lines((*update)["dumps"].get<std::string>());
     for (std::string line; std::getline(lines, line);) dumps.push_back(json::parse(line));
@@ -254,7 +254,7 @@ TEST(Workbench, ReloadedGaugeHasItsAreasExploredAgain) {
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   bool explored = false;
   for (int i = 1; !explored && std::chrono::steady_clock::now() < deadline; ++i) {
-    wb.tick(t0 + i * 250ms);
+    tick_message(wb, t0 + i * 250ms);
     explored = areas().size() == 1 && !areas()[0]["events"].empty();
     if (!explored) std::this_thread::sleep_for(10ms);  // poll, not a wait before asserting
   }
@@ -298,7 +298,7 @@ TEST(Workbench, ReloadRefusesAModuleItCannotServe) {
     const auto t0 = Clock::now();
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     for (int i = 1; notices.empty() && std::chrono::steady_clock::now() < deadline; ++i)
-      if (auto update = wb.tick(t0 + i * 250ms); update && update->contains("notices")) notices = (*update)["notices"].dump();
+      if (auto update = tick_message(wb, t0 + i * 250ms); update && update->contains("notices")) notices = (*update)["notices"].dump();
     EXPECT_NE(notices.find(c.notice), std::string::npos) << c.what << ": " << notices;
     EXPECT_NE(notices.find("(the running one stays)"), std::string::npos) << c.what << ": " << notices;
     EXPECT_EQ(wb.layout()["gauges"]["Gorsemere"]["serial"], serial) << c.what << ": the running gauge stays";
@@ -326,9 +326,9 @@ TEST(Workbench, FaultingGaugeIsMarkedFailedAndLoadsAgainWhenRebuilt) {
     return json();
   };
   const auto t0 = Clock::now();
-  wb.tick(t0);
+  tick_message(wb, t0);
   wb.write({{"fxfault", 1}});
-  const auto update = wb.tick(t0 + 55ms);
+  const auto update = tick_message(wb, t0 + 55ms);
   ASSERT_TRUE(update);
   ASSERT_TRUE(update->contains("notices")) << update->dump();
   const json& notice = (*update)["notices"][0];
@@ -338,7 +338,7 @@ TEST(Workbench, FaultingGaugeIsMarkedFailedAndLoadsAgainWhenRebuilt) {
   EXPECT_TRUE(placement("FixtureFault").contains("failed"));
   EXPECT_FALSE(wb.layout()["gauges"].contains("FixtureFault"));
   const long frame = (*update)["status"]["frame"];
-  wb.tick(t0 + 110ms);
+  tick_message(wb, t0 + 110ms);
   EXPECT_GT(wb.control(json::object())["frame"].get<long>(), frame) << "the panel stopped";
   EXPECT_TRUE(wb.layout()["gauges"].contains("Orlenbay"));
 
@@ -347,13 +347,13 @@ TEST(Workbench, FaultingGaugeIsMarkedFailedAndLoadsAgainWhenRebuilt) {
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   bool loaded = false;
   for (int i = 3; !loaded && std::chrono::steady_clock::now() < deadline; ++i) {
-    wb.tick(t0 + i * 250ms);
+    tick_message(wb, t0 + i * 250ms);
     loaded = wb.layout()["gauges"].contains("FixtureFault");
     if (!loaded) std::this_thread::sleep_for(10ms);  // poll, not a wait before asserting
   }
   ASSERT_TRUE(loaded);
   EXPECT_FALSE(placement("FixtureFault").contains("failed"));
-  wb.tick(Clock::now() + 1h);
+  tick_message(wb, Clock::now() + 1h);
   EXPECT_EQ(wb.state()["named"]["fxfault"], 0) << "the new load runs without fault";
   fs::remove_all(dir);
 }
@@ -389,7 +389,7 @@ TEST(Workbench, ModuleThatFaultsAsItLoadsIsTriedInAProcessOfItsOwn) {
   const auto next_notice = [&] {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline)
-      if (auto update = wb.tick(t0 + ++tick * 250ms); update && update->contains("notices")) return (*update)["notices"];
+      if (auto update = tick_message(wb, t0 + ++tick * 250ms); update && update->contains("notices")) return (*update)["notices"];
     return json::array();
   };
 
@@ -404,7 +404,7 @@ TEST(Workbench, ModuleThatFaultsAsItLoadsIsTriedInAProcessOfItsOwn) {
   EXPECT_EQ(mapped_here("/check/FixtureFault.so"), "") << "the faulting build was loaded by the workbench itself";
   EXPECT_EQ(wb.layout()["gauges"]["FixtureFault"]["serial"], serial) << "the running gauge stays";
   const long frame = wb.control(json::object())["frame"];
-  wb.tick(t0 + ++tick * 250ms);
+  tick_message(wb, t0 + ++tick * 250ms);
   EXPECT_GT(wb.control(json::object())["frame"].get<long>(), frame) << "the panel stopped";
   EXPECT_EQ(wb.state()["named"]["fxfault"], 0) << "the running gauge owns its name still";
 
@@ -422,8 +422,8 @@ TEST(Workbench, PausedPanelRunsFramesOnRequest) {
   wb.control({{"playing", false}});
   const long frame = wb.control(json::object())["frame"];
   const auto t0 = Clock::now();
-  wb.tick(t0);
-  wb.tick(t0 + 55ms);
+  tick_message(wb, t0);
+  tick_message(wb, t0 + 55ms);
   EXPECT_EQ(wb.control(json::object())["frame"], frame);
   EXPECT_EQ(wb.frames({{"count", 3}})["frame"], frame + 3);
 }

@@ -1,10 +1,24 @@
-// The panel picture: one image per placed gauge, the click areas over it,
+// The panel picture: a canvas per placed gauge, the click areas over it,
 // hover, click and hold. One window of the panel is shown at a time; the
 // pictures of every window are kept, numbered across the windows.
 import { call } from './api.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const RENEW_MS = 150;  // a held press is renewed well inside its lease
+
+// A patch {x, y, width, height, format: 'png', data: base64} as a bitmap.
+function decodePatch(patch) {
+  if (patch.format !== 'png') return Promise.reject(new Error(`unknown picture format ${patch.format}`));
+  const bytes = Uint8Array.from(atob(patch.data), (c) => c.charCodeAt(0));
+  return createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+}
+
+// Read back often by tests and snapshots: kept in memory, drawn without smoothing.
+function context(canvas) {
+  const ctx = canvas.getContext('2d', { willReadFrequently: true });
+  ctx.imageSmoothingEnabled = false;
+  return ctx;
+}
 
 export class PanelView {
   constructor(root, overlay, hoverBox, onError) {
@@ -14,7 +28,9 @@ export class PanelView {
     this.onError = onError;
     this.zoom = 1;
     this.showAreas = false;
-    this.images = [];
+    this.images = [];  // a canvas per placement
+    this.drawing = Promise.resolve();  // the patches received, drawn in order
+    this.undrawn = 0;  // messages whose patches are not drawn yet
     this.layout = null;
     this.windowIndex = 0;
     this.hold = null;
@@ -33,31 +49,60 @@ export class PanelView {
     window.addEventListener('blur', () => this.up());
   }
 
+  // A canvas per placement at the server's picture size; a placement that
+  // keeps its gauge and size keeps its canvas and what it shows.
   setLayout(layout) {
     this.layout = layout;
     if (this.windowIndex >= layout.windows.length) this.windowIndex = 0;
-    const keep = this.images.map((img) => img.src);
-    for (const img of this.images) img.remove();
+    const old = this.images;
     this.images = layout.placements.map((p, i) => {
-      const img = document.createElement('img');
-      img.alt = p.gauge;
-      img.dataset.gauge = p.gauge;
-      if (p.failed) {  // its code faulted: stopped until its module is rebuilt
-        img.classList.add('failed');
-        img.title = p.failed;
-      }
-      if (keep[i]) img.src = keep[i];
-      this.root.insertBefore(img, this.overlay);
-      return img;
+      const width = Math.max(1, Math.round(p.width)), height = Math.max(1, Math.round(p.height));
+      const kept = old[i];
+      const canvas = kept && kept.width === width && kept.height === height && kept.dataset.gauge === p.gauge
+        ? kept : document.createElement('canvas');
+      if (canvas !== kept) Object.assign(canvas, { width, height });
+      canvas.dataset.gauge = p.gauge;
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', p.gauge);
+      // Its code faulted: stopped until its module is rebuilt.
+      canvas.classList.toggle('failed', Boolean(p.failed));
+      canvas.title = p.failed ?? '';
+      return canvas;
     });
+    for (const canvas of old) if (!this.images.includes(canvas)) canvas.remove();
+    for (const canvas of this.images) this.root.insertBefore(canvas, this.overlay);
     this.resize();
   }
 
+  // Changed rectangles of the gauges' pictures, {placement: patch}: each
+  // message's patches are decoded together, then drawn after the message
+  // before, each replacing the pixels of its rectangle (alpha included).
   setPictures(pictures) {
-    for (const [index, data] of Object.entries(pictures)) {
-      const img = this.images[Number(index)];
-      if (img) img.src = `data:image/png;base64,${data}`;
-    }
+    const patches = Object.entries(pictures).map(([index, patch]) => ({ canvas: this.images[Number(index)], patch }));
+    const decoded = Promise.all(patches.map(({ patch }) => decodePatch(patch)));
+    this.undrawn += 1;
+    this.drawing = Promise.all([this.drawing, decoded]).then(([, bitmaps]) => {
+      patches.forEach(({ canvas, patch }, i) => {
+        if (canvas) {
+          const ctx = context(canvas);
+          ctx.clearRect(patch.x, patch.y, patch.width, patch.height);
+          ctx.drawImage(bitmaps[i], patch.x, patch.y);
+          canvas.dataset.version = Number(canvas.dataset.version ?? 0) + 1;
+        }
+        bitmaps[i].close();
+      });
+    }).catch(this.onError).finally(() => { this.undrawn -= 1; });
+    return this.drawing;
+  }
+
+  // Every patch received is drawn.
+  get settled() { return this.undrawn === 0; }
+
+  // A placement's picture as the page shows it (straight RGBA rows).
+  async pictureData(index) {
+    await this.drawing;
+    const canvas = this.images[index];
+    return context(canvas).getImageData(0, 0, canvas.width, canvas.height);
   }
 
   // The shown window: its entry in layout.windows.
@@ -84,7 +129,7 @@ export class PanelView {
     this.root.dataset.window = this.window.section;
     this.overlay.setAttribute('width', width * z);
     this.overlay.setAttribute('height', height * z);
-    for (const img of this.images) img.hidden = true;
+    for (const canvas of this.images) canvas.hidden = true;
     for (const p of this.window.placements) {
       this.images[p.index].hidden = false;
       this.placeImage(p.index, p);
@@ -237,10 +282,8 @@ export class PanelView {
     background.src = this.backgroundUrl();
     await background.decode();
     ctx.drawImage(background, 0, 0, width, height);
-    placements.forEach((p) => {
-      const img = this.images[p.index];
-      if (img.complete && img.naturalWidth) ctx.drawImage(img, p.x, p.y, p.width, p.height);
-    });
+    await this.drawing;
+    placements.forEach((p) => ctx.drawImage(this.images[p.index], p.x, p.y, p.width, p.height));
     return new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
   }
 }

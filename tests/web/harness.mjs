@@ -106,8 +106,8 @@ export async function openPanel(context, url) {
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForFunction(() => {
-    const imgs = [...document.querySelectorAll('#panel img')];
-    return imgs.length > 0 && imgs.every((img) => img.complete && img.naturalWidth > 0);
+    const pictures = [...document.querySelectorAll('#panel canvas')];
+    return pictures.length > 0 && pictures.every((c) => c.dataset.version > 0) && window.workbench.view.settled;
   });
   return page;
 }

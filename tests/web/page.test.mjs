@@ -180,7 +180,7 @@ describe('served beyond loopback', () => {
     const cookies = await browser.context.cookies(server.url);
     assert.ok(cookies.some((c) => c.name === 'panel_token' && c.httpOnly));
     await page.goto(new URL('/', server.url).href);  // the address without the token: the cookie suffices
-    await page.waitForFunction(() => [...document.querySelectorAll('#panel img')].some((i) => i.naturalWidth > 0));
+    await page.waitForFunction(() => [...document.querySelectorAll('#panel canvas')].some((c) => c.dataset.version > 0));
     await page.close();
   });
 });

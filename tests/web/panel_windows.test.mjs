@@ -19,7 +19,7 @@ describe('every window of a panel configuration', () => {
     await server?.stop();
   });
 
-  const shownGauges = () => page.$$eval('#panel img', (imgs) => imgs.filter((i) => !i.hidden).map((i) => i.dataset.gauge));
+  const shownGauges = () => page.$$eval('#panel canvas', (all) => all.filter((c) => !c.hidden).map((c) => c.dataset.gauge));
 
   test('a tab per window shows that window alone', async () => {
     const layout = (await api(server.url, '/api/layout')).body;
@@ -49,15 +49,15 @@ describe('every window of a panel configuration', () => {
   });
 
   test('one altitude moves the tape in every window that shows it', async () => {
-    const pictures = () => page.$$eval('#panel img[data-gauge="Ilvarett"], #panel img[data-gauge="Halvenor"]',
-      (imgs) => imgs.map((i) => i.src));
+    const pictures = () => page.$$eval('#panel canvas[data-gauge="Ilvarett"], #panel canvas[data-gauge="Halvenor"]',
+      (all) => all.map((c) => c.dataset.version));
     const before = await pictures();
     assert.equal(before.length, 3, 'Halvenor once, Ilvarett in a window and a cockpit screen');
     await api(server.url, '/api/set', { altitude: 23500 });
     // Hidden windows' pictures follow too: every one changes.
     await page.waitForFunction((old) => {
-      const now = [...document.querySelectorAll('#panel img[data-gauge="Ilvarett"], #panel img[data-gauge="Halvenor"]')];
-      return now.every((img, i) => img.src !== old[i]);
+      const now = [...document.querySelectorAll('#panel canvas[data-gauge="Ilvarett"], #panel canvas[data-gauge="Halvenor"]')];
+      return now.every((c, i) => c.dataset.version !== old[i]);
     }, before);
   });
 

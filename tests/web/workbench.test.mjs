@@ -50,7 +50,7 @@ const selectedSpeed = async (base) => (await api(base, '/api/state')).body.gauge
 // with every picture of it decoded.
 async function pageShows(page, frame) {
   await page.waitForFunction((f) => window.workbench.status().frame >= f &&
-    [...document.querySelectorAll('#panel img')].every((img) => img.complete), frame, { timeout: 60000 });
+    window.workbench.view.settled, frame, { timeout: 60000 });
 }
 
 function rawRequest(url, { method = 'GET', headers = {}, body } = {}) {
@@ -82,7 +82,7 @@ describe('workbench in the browser', () => {
 
   test('the page loads and shows every gauge of the window', async () => {
     const layout = (await api(server.url, '/api/layout')).body;
-    const shown = await page.$$eval('#panel img', (imgs) => imgs.map((i) => [i.dataset.gauge, i.naturalWidth > 0]));
+    const shown = await page.$$eval('#panel canvas', (all) => all.map((c) => [c.dataset.gauge, c.dataset.version > 0]));
     assert.deepEqual(shown, layout.placements.map((p) => [p.gauge, true]));
     assert.equal(await page.textContent('#connection'), 'live');
   });
@@ -135,7 +135,7 @@ describe('workbench in the browser', () => {
   });
 
   test('editing pitch moves the standby attitude indicator', async () => {
-    const box = await page.locator('#panel img[data-gauge="Orlenbay"]').boundingBox();
+    const box = await page.locator('#panel canvas[data-gauge="Orlenbay"]').boundingBox();
     const row = page.locator('#variables tr[data-name="pitch"] input[type=number]');
     await api(server.url, '/api/set', { pitch: 0 });
     await pageShows(page, (await frameNow(server.url)) + 1);
@@ -155,7 +155,7 @@ describe('workbench in the browser', () => {
     const frames = [];
     idle.on('websocket', (ws) => ws.on('framereceived', (f) => frames.push(String(f.payload))));
     await idle.goto(server.url);
-    await idle.waitForFunction(() => document.querySelectorAll('#panel img').length > 0);
+    await idle.waitForFunction(() => document.querySelectorAll('#panel canvas').length > 0);
     assert.ok(frames[0].includes('"pictures"'), 'the first message carries the pictures');
     // Once what the last test changed has been drawn, only keep-alives
     // (status alone) come: wait for a run of them spanning 54 frames, three
@@ -294,6 +294,40 @@ describe('workbench in the browser', () => {
     assert.equal(status.error, '');
     assert.equal(status.frames_done, status.frames_total);
     assert.match(await page.textContent('#notices'), /autopilot_course\.json finished/);
+  });
+
+  test('after a played scenario and clicks the page shows the server\'s pictures, pixel for pixel', async () => {
+    await page.selectOption('#scenario-list', 'airliner/ils_approach.json');
+    await page.click('#scenario-play');
+    await page.waitForFunction(() => window.workbench.status().scenario?.name === 'airliner/ils_approach.json' &&
+      window.workbench.status().frame > 0);
+    // Clicks while it plays, and after.
+    for (const area of [1, 2, 3]) await api(server.url, '/api/click', { gauge: 'Marrowick', area });
+    await page.waitForFunction(() => window.workbench.status().scenario?.finished, null, { timeout: 120000 });
+    for (const area of [1, 2]) await api(server.url, '/api/click', { gauge: 'Marrowick', area });
+    const { frame } = (await api(server.url, '/api/frames', { count: 2 })).body;
+    await pageShows(page, frame);
+    // Paused, nothing moves: the page shows the latest pictures.
+    const differing = await page.evaluate(async () => {
+      const { view } = window.workbench;
+      const out = {};
+      for (let i = 0; i < view.layout.placements.length; ++i) {
+        const shown = await view.pictureData(i);
+        const served = await createImageBitmap(await (await fetch(`/api/picture?placement=${i}`)).blob());
+        const canvas = Object.assign(document.createElement('canvas'), { width: served.width, height: served.height });
+        const ctx = canvas.getContext('2d', { willReadFrequently: true });
+        ctx.drawImage(served, 0, 0);
+        const expected = ctx.getImageData(0, 0, served.width, served.height);
+        let count = 0;
+        if (expected.width !== shown.width || expected.height !== shown.height) count = -1;
+        else for (let k = 0; k < expected.data.length; ++k) if (expected.data[k] !== shown.data[k]) ++count;
+        out[`${i} ${view.layout.placements[i].gauge}`] = count;
+      }
+      return out;
+    });
+    await api(server.url, '/api/control', { playing: true });
+    assert.equal(Object.keys(differing).length, (await api(server.url, '/api/layout')).body.placements.length);
+    assert.deepEqual(Object.entries(differing).filter(([, n]) => n !== 0), [], 'placements whose picture differs');
   });
 });
 

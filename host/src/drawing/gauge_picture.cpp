@@ -1,6 +1,7 @@
 #include "drawing/gauge_picture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,37 @@ void copy_pixels(cairo_surface_t* from, cairo_surface_t* to) {
                      static_cast<std::size_t>(cairo_image_surface_get_height(from));
   std::memcpy(cairo_image_surface_get_data(to), cairo_image_surface_get_data(from), bytes);
   cairo_surface_mark_dirty(to);
+}
+
+// The smallest box holding every pixel that differs between two pictures
+// of the same size.
+PixelBox difference(cairo_surface_t* a, cairo_surface_t* b) {
+  const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(a));
+  const unsigned char* pa = cairo_image_surface_get_data(a);
+  const unsigned char* pb = cairo_image_surface_get_data(b);
+  const auto row = [&](const unsigned char* p, int y) { return reinterpret_cast<const std::uint32_t*>(p + y * stride); };
+  const auto row_bytes = static_cast<std::size_t>(w) * 4;
+  int top = 0, bottom = h - 1;
+  while (top < h && std::memcmp(row(pa, top), row(pb, top), row_bytes) == 0) ++top;
+  if (top == h) return {};
+  while (std::memcmp(row(pa, bottom), row(pb, bottom), row_bytes) == 0) --bottom;
+  int left = w, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const std::uint32_t *ra = row(pa, y), *rb = row(pb, y);
+    int x = 0;
+    while (x < left && ra[x] == rb[x]) ++x;
+    left = x;
+    int r = w - 1;
+    while (r > right && ra[r] == rb[r]) --r;
+    right = r;
+  }
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+std::uint64_t next_picture_id() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
 }
 
 void clear(cairo_surface_t* s) {
@@ -67,6 +99,7 @@ GaugePicture::GaugePicture(const DevicePlacement& place, std::span<const Element
                            const RenderOptions& options)
     : place_(place),
       options_(options),
+      id_(next_picture_id()),
       picture_(new_picture(place)),
       shown_(elements.size()),
       ever_changed_(elements.size()) {
@@ -81,7 +114,7 @@ GaugePicture::GaugePicture(const DevicePlacement& place, std::span<const Element
 
 GaugePicture::~GaugePicture() {
   cairo_surface_destroy(picture_);
-  for (cairo_surface_t* layers : {static_layers_, recent_layers_})
+  for (cairo_surface_t* layers : {previous_, static_layers_, recent_layers_})
     if (layers) cairo_surface_destroy(layers);
 }
 
@@ -148,6 +181,13 @@ void GaugePicture::redraw_whole(std::span<const ElementState> elements, const Im
   cairo_surface_flush(picture_);
   // The picture may show other states than those remembered.
   stale_ = true;
+  changed_ = {0, 0, place_.width, place_.height};
+  ++drawings_;
+}
+
+void GaugePicture::swap_surfaces() {
+  if (!previous_) previous_ = new_picture(place_);
+  std::swap(picture_, previous_);
 }
 
 void GaugePicture::draw_onto(cairo_surface_t* target, std::span<const ElementState> elements, const ImageSet& images,
@@ -159,13 +199,18 @@ void GaugePicture::draw_onto(cairo_surface_t* target, std::span<const ElementSta
 }
 
 bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet& images) {
-  const bool was_blank = blank();
   std::size_t changed = drawn_ ? lowest_change(elements) : 0;
   if (changed == elements.size() && drawn_) {
     if (!stale_) return false;
     changed = std::max(static_count_, recent_count_);  // what the whole drawing painted over
   } else if (drawn_) {
     for (std::size_t i = changed; i < elements.size(); ++i) ever_changed_[i] |= differs(elements[i], i);
+  }
+  const bool first = !drawn_;
+  bool was_blank = blank();
+  if (drawn_) {
+    was_blank = !previous_;  // a surface made just now is clear
+    swap_surfaces();
   }
   stale_ = false;
   if (drawn_ && (!static_layers_ || changed < static_count_)) {
@@ -211,6 +256,8 @@ bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet
   cairo_surface_flush(picture_);
   remember(elements);
   drawn_ = true;
+  changed_ = first ? PixelBox{0, 0, place_.width, place_.height} : difference(picture_, previous_);
+  ++drawings_;
   return true;
 }
 

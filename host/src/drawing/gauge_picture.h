@@ -10,6 +10,11 @@
 // in one pass (images, icons, sliders and needles, by day) is kept as a
 // group: a frame in which a card turns under fixed needles draws the card
 // and copies the needles' pixels.
+//
+// Each drawing also tells which rectangle of the picture it changed: the
+// picture is drawn into the older of two surfaces and compared with the
+// one before, so that a picture sent elsewhere can go out as its changed
+// part only.
 #pragma once
 
 #include <cairo.h>
@@ -48,6 +53,14 @@ class GaugePicture {
   // next update draws again too.
   void redraw_whole(std::span<const ElementState> elements, const ImageSet& images);
   cairo_surface_t* surface() const { return picture_; }
+  // The pixels the latest drawing changed: empty when it drew the same
+  // pixels again, the whole picture after the first drawing or a whole
+  // redraw. An update that draws nothing leaves it as it was.
+  const PixelBox& changed() const { return changed_; }
+  // Goes up with each drawing, so that a reader can tell whether it missed one.
+  std::uint64_t drawings() const { return drawings_; }
+  // Tells this picture from any other kept before or after it.
+  std::uint64_t id() const { return id_; }
   const DevicePlacement& placement() const { return place_; }
   bool matches(const DevicePlacement& place, const RenderOptions& options) const {
     return place == place_ && options.night == options_.night;
@@ -94,9 +107,16 @@ class GaugePicture {
   void draw_onto(cairo_surface_t* target, std::span<const ElementState> elements, const ImageSet& images,
                  std::size_t from, std::size_t to) const;
 
+  // Draws into the older surface, so that the picture before stays to compare with.
+  void swap_surfaces();
+
   DevicePlacement place_;
   RenderOptions options_;
+  std::uint64_t id_;
   cairo_surface_t* picture_ = nullptr;
+  cairo_surface_t* previous_ = nullptr;  // the picture before the latest drawing; made at the first change
+  PixelBox changed_;
+  std::uint64_t drawings_ = 0;
   cairo_surface_t* static_layers_ = nullptr;  // made at the first change
   std::size_t static_count_ = 0;              // elements in static_layers_
   cairo_surface_t* recent_layers_ = nullptr;  // the elements below the last update's lowest change

@@ -13,12 +13,14 @@
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 
 #include "files/code_page.h"
 #include "files/error.h"
 #include "serve/access_token.h"
+#include "serve/picture_encoder.h"
 #include "serve/request_guard.h"
 #include "serve/request_handler.h"
 
@@ -31,8 +33,11 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-constexpr std::size_t kMaxQueuedMessages = 256;        // a client this far behind is dropped
-constexpr std::size_t kMaxQueuedBytes = 64 << 20;      // or this many bytes behind
+// A client never drops behind by messages (later updates merge into what
+// it has yet to receive); this bounds what one that never reads can hold.
+constexpr std::size_t kMaxPendingBytes = 64 << 20;
+// Updates given to the encoder and not yet back, at most.
+constexpr std::size_t kMostUpdatesEncoding = 3;
 constexpr std::size_t kMaxStreamClients = 64;
 constexpr auto kIdleTimeout = std::chrono::seconds(60);  // for the next request on a kept connection
 constexpr auto kHeadTimeout = std::chrono::seconds(10);  // for a request to arrive whole once begun
@@ -50,17 +55,25 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
   StreamSession(tcp::socket socket, Server& server);
   ~StreamSession();
   void start(Request request);
-  void send(std::shared_ptr<const std::string> message);
+  // The first message; from then on the client is offered every update.
+  void welcome(std::shared_ptr<const std::string> hello);
+  // A frame's update: written at once when the connection is free, else
+  // merged into what the client has yet to receive.
+  void offer(const StreamUpdate& update);
+  // The rectangles asked for by ask_cuts(), drawn after every update offered so far.
+  void give_cuts(const std::vector<std::size_t>& asked, const PicturePatches& cuts);
 
  private:
   void read();
-  void write_next();
+  void write(std::shared_ptr<const std::string> message);
+  void write_pending();
+  void ask_cuts();
   void drop(websocket::close_code why);
   websocket::stream<beast::tcp_stream> ws_;
   Server& server_;
   beast::flat_buffer buffer_;
-  std::deque<std::shared_ptr<const std::string>> queue_;
-  std::size_t queued_bytes_ = 0;
+  PendingUpdate pending_;
+  std::shared_ptr<const std::string> writing_;  // the message being written
   bool open_ = false, closing_ = false;
 };
 
@@ -136,18 +149,15 @@ class Server {
     stopping_ = true;  // sessions still held by the io_context close without accepting more
   }
 
-  bool add(StreamSession* s) {
-    if (streams_.size() >= kMaxStreamClients) return false;
-    streams_.insert(s);
-    return true;
-  }
+  // A new client gets the hello (made on the encoder's thread, in order
+  // with the updates) and then every update after it.
+  bool greet(const std::shared_ptr<StreamSession>& s);
   void remove(StreamSession* s) { streams_.erase(s); }
-  void broadcast(const nlohmann::json& message) {
-    if (streams_.empty()) return;
-    auto text = std::make_shared<const std::string>(json_text(message));
-    for (StreamSession* s : std::vector<StreamSession*>(streams_.begin(), streams_.end())) s->send(text);
-  }
-  std::size_t stream_count() const { return streams_.size(); }
+  std::size_t stream_count() const { return streams_.size() + greeting_.size(); }
+  // Rectangles of the current pictures for a client that missed the frames
+  // that drew them: each grown by the changes still being encoded, so that
+  // it covers every update the client is offered before it.
+  void make_cuts(const std::weak_ptr<StreamSession>& s, std::vector<std::pair<std::size_t, PixelBox>> wanted);
 
   // Connections open (requests and streams), and those waiting for a request.
   void opened() { ++connections_; }
@@ -174,21 +184,24 @@ class Server {
       const auto now = Clock::now();
       next_frame_ += period_;
       if (next_frame_ < now) next_frame_ = now + period_;  // fell behind: do not rush to catch up
-      try {
-        if (auto update = workbench_.tick(now)) broadcast(*update);
-      } catch (const std::exception& e) {
-        try {
-          broadcast({{"type", "update"}, {"notices", {{{"kind", "error"}, {"text", printable_utf8(Error::one_line(e.what()))}}}}});
-        } catch (const std::exception&) {
-        }
-      }
+      frame(now);
       schedule_frame();
     });
+  }
+  void frame(Clock::time_point now);
+  // Encodes a frame's update and offers it to every client, in order.
+  void send(FrameUpdate update);
+  void broadcast(const StreamUpdate& update) {
+    for (StreamSession* s : std::vector<StreamSession*>(streams_.begin(), streams_.end())) s->offer(update);
   }
 
   Workbench& workbench_;
   // Before the io_context: sessions its pending handlers keep alive leave this set as they go.
   std::set<StreamSession*> streams_;
+  std::vector<std::weak_ptr<StreamSession>> greeting_;  // waiting for the hello being made
+  // Placements whose whole picture is being cut for clients that fell behind, with those clients.
+  std::map<std::size_t, std::vector<std::weak_ptr<StreamSession>>> cut_waiters_;
+  std::size_t updates_encoding_ = 0;  // given to the encoder and not yet back
   std::list<std::weak_ptr<HttpSession>> waiting_;  // oldest first
   int connections_ = 0, max_connections_ = connection_limit();
   bool accept_paused_ = false, stopping_ = false;
@@ -202,7 +215,84 @@ class Server {
   std::string url_;
   Clock::duration period_{};
   Clock::time_point next_frame_{};
+  // After the io_context: stopped (its thread joined) before the context goes.
+  PictureEncoder encoder_{[this](std::function<void()> done) { asio::post(io_, std::move(done)); }};
 };
+
+void Server::frame(Clock::time_point now) {
+  try {
+    // An encoder that falls behind is not queued for: the frames' changes
+    // wait in the pictures and values, and go out together.
+    const auto watching = stream_count() == 0                    ? Workbench::Watching::nobody
+                          : updates_encoding_ >= kMostUpdatesEncoding ? Workbench::Watching::later
+                                                                 : Workbench::Watching::now;
+    if (auto update = workbench_.tick(now, watching)) send(std::move(*update));
+  } catch (const std::exception& e) {
+    try {
+      FrameUpdate failed;
+      failed.rest["notices"] = {{{"kind", "error"}, {"text", printable_utf8(Error::one_line(e.what()))}}};
+      send(std::move(failed));
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void Server::send(FrameUpdate update) {
+  ++updates_encoding_;
+  encoder_.encode(std::move(update), [this](StreamUpdate encoded) {
+    --updates_encoding_;
+    broadcast(encoded);
+  });
+}
+
+bool Server::greet(const std::shared_ptr<StreamSession>& s) {
+  if (stream_count() >= kMaxStreamClients) return false;
+  if (const auto hello = workbench_.kept_hello()) {
+    streams_.insert(s.get());
+    s->welcome(hello);
+    return true;
+  }
+  if (greeting_.empty()) {  // else the hello being made is theirs too
+    const std::uint64_t generation = workbench_.hello_generation();
+    encoder_.encode(workbench_.hello_frame(), [this, generation](StreamUpdate hello) {
+      workbench_.keep_hello(generation, hello.text);
+      for (const auto& waiting : std::exchange(greeting_, {}))
+        if (const auto session = waiting.lock()) {
+          streams_.insert(session.get());
+          session->welcome(hello.text);
+        }
+    });
+  }
+  greeting_.push_back(s);
+  return true;
+}
+
+// A client whose pending rectangles of a placement do not nest gets the
+// placement's whole picture, cut once for every client that wants it while
+// the cut is being encoded: clients falling behind together cost one
+// encoding per picture, not one each. Jobs run in order, so every update a
+// joining client has received came from a frame drawn before the cut.
+void Server::make_cuts(const std::weak_ptr<StreamSession>& s, std::vector<std::pair<std::size_t, PixelBox>> wanted) {
+  constexpr PixelBox kWhole{0, 0, 1 << 24, 1 << 24};  // clipped to the picture
+  FrameUpdate frame{.type = ""};
+  std::vector<std::size_t> asked;
+  for (const auto& [placement, box] : wanted) {
+    auto [waiters, first] = cut_waiters_.try_emplace(placement);
+    waiters->second.push_back(s);
+    if (!first) continue;
+    asked.push_back(placement);
+    if (auto cut = workbench_.picture_cut(placement, kWhole)) frame.cuts.push_back(std::move(*cut));
+  }
+  if (asked.empty()) return;
+  encoder_.encode(std::move(frame), [this, asked](StreamUpdate cuts) {
+    for (const std::size_t placement : asked) {
+      auto waiters = cut_waiters_.extract(placement);
+      if (waiters.empty()) continue;
+      for (const auto& waiting : waiters.mapped())
+        if (const auto session = waiting.lock()) session->give_cuts({placement}, cuts.pictures);
+    }
+  });
+}
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
@@ -361,12 +451,16 @@ StreamSession::~StreamSession() {
 void StreamSession::start(Request request) {
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws_.read_message_max(64 * 1024);
+  // A message goes out as one frame, written whole as soon as it is
+  // offered: cut into the default 4 KiB fragments, each fragment waits
+  // for its own turn of the event loop, so that a large message trickles
+  // out behind the frames while later ones pile up behind it.
+  ws_.auto_fragment(false);
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
     if (ec) return;
-    if (!self->server_.add(self.get())) return self->drop(websocket::close_code::try_again_later);
     self->open_ = true;
     try {
-      self->send(self->server_.workbench().hello_message());
+      if (!self->server_.greet(self)) return self->drop(websocket::close_code::try_again_later);
     } catch (const std::exception&) {
       return self->drop(websocket::close_code::internal_error);
     }
@@ -374,10 +468,15 @@ void StreamSession::start(Request request) {
   });
 }
 
+void StreamSession::welcome(std::shared_ptr<const std::string> hello) {
+  if (open_ && !closing_) write(std::move(hello));
+}
+
 void StreamSession::read() {
   // Clients say nothing on the stream; reading keeps pings and the close handshake going.
   ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
     if (ec) {
+      self->open_ = false;
       self->server_.remove(self.get());
       return;
     }
@@ -389,31 +488,48 @@ void StreamSession::read() {
 void StreamSession::drop(websocket::close_code why) {
   closing_ = true;
   server_.remove(this);
-  while (queue_.size() > 1) queue_.pop_back();  // the front may be being written
+  pending_ = {};
   ws_.async_close(why, [self = shared_from_this()](beast::error_code) {});
 }
 
-void StreamSession::send(std::shared_ptr<const std::string> message) {
+void StreamSession::offer(const StreamUpdate& update) {
   if (!open_ || closing_) return;
-  // Too far behind to catch up; it reconnects and starts from a fresh hello.
-  if (queue_.size() >= kMaxQueuedMessages || queued_bytes_ + message->size() > kMaxQueuedBytes)
-    return drop(websocket::close_code::try_again_later);
-  queued_bytes_ += message->size();
-  queue_.push_back(std::move(message));
-  if (queue_.size() == 1) write_next();
+  if (!writing_ && pending_.empty()) return write(update.text);
+  pending_.add(update);
+  if (pending_.bytes() > kMaxPendingBytes) return drop(websocket::close_code::try_again_later);
+  ask_cuts();
+  if (!writing_) write_pending();
 }
 
-void StreamSession::write_next() {
+void StreamSession::ask_cuts() {
+  auto wanted = pending_.wanting_cut();
+  if (!wanted.empty()) server_.make_cuts(weak_from_this(), std::move(wanted));
+}
+
+void StreamSession::give_cuts(const std::vector<std::size_t>& asked, const PicturePatches& cuts) {
+  if (!open_ || closing_) return;
+  for (const std::size_t placement : asked) {
+    const auto cut = cuts.find(placement);
+    pending_.give_cut(placement, cut == cuts.end() ? std::nullopt : std::optional(cut->second));
+  }
+  if (!writing_) write_pending();
+}
+
+void StreamSession::write_pending() {
+  if (pending_.ready()) write(std::make_shared<const std::string>(pending_.take()));
+}
+
+void StreamSession::write(std::shared_ptr<const std::string> message) {
+  writing_ = std::move(message);
   ws_.text(true);
-  ws_.async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+  ws_.async_write(asio::buffer(*writing_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    self->writing_.reset();
     if (ec) {
+      self->open_ = false;
       self->server_.remove(self.get());
-      self->queue_.clear();
       return;
     }
-    self->queued_bytes_ -= self->queue_.front()->size();
-    self->queue_.pop_front();
-    if (!self->queue_.empty() && !self->closing_) self->write_next();
+    if (!self->closing_) self->write_pending();
   });
 }
 

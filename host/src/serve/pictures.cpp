@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "files/error.h"
-#include "files/hash.h"
+#include "serve/request_fields.h"
 #include "drawing/panel_window.h"
 
 namespace host::serve {
@@ -53,72 +53,103 @@ PanelWindow side_by_side_window(Renderer& renderer, Panel& panel) {
   return window;
 }
 
-std::uint64_t picture_digest(const LoadedGauge& gauge, bool night) {
-  Fnv1a d;
-  d.add_value(gauge.serial());
-  d.add_value(night);
-  for (const ElementState& s : gauge.elements()) {
-    d.add_value(s.element->image_flags);
-    d.add_value(s.value);
-    d.add_value(s.x);
-    d.add_value(s.y);
-    d.add_value(s.rotation);
-    if (const char* text = s.text()) d.add(text, std::strlen(text) + 1);
-  }
-  return d.value();
+namespace {
+
+int pixels_of(double length) { return std::max(1, static_cast<int>(std::lround(length))); }
+
+PictureCut copy_box(std::size_t placement, const GaugePicture& picture, const PixelBox& box) {
+  cairo_surface_t* s = picture.surface();
+  cairo_surface_flush(s);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(s));
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  PictureCut cut{placement, box, std::vector<std::uint32_t>(static_cast<std::size_t>(box.width) * box.height)};
+  for (int y = 0; y < box.height; ++y)
+    std::memcpy(cut.pixels.data() + static_cast<std::size_t>(y) * box.width,
+                data + (box.y + y) * stride + static_cast<std::size_t>(box.x) * 4, static_cast<std::size_t>(box.width) * 4);
+  return cut;
 }
 
-std::string base64(const std::string& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
-    for (int shift : {18, 12, 6, 0}) out += kAlphabet[(v >> shift) & 63];
-  }
-  if (i < bytes.size()) {
-    const bool two = i + 1 < bytes.size();
-    const unsigned v = (unsigned char)bytes[i] << 16 | (two ? (unsigned char)bytes[i + 1] << 8 : 0);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += two ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
+PixelBox whole_of(const GaugePicture& picture) {
+  return {0, 0, picture.placement().width, picture.placement().height};
 }
 
-std::string gauge_png(Renderer& renderer, const LoadedGauge& gauge, double width, double height,
-                      const RenderOptions& options) {
-  const int w = std::max(1, static_cast<int>(std::lround(width)));
-  const int h = std::max(1, static_cast<int>(std::lround(height)));
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(surface);
-  try {
-    renderer.draw(cr, gauge, 0, 0, w, h, options);
-  } catch (...) {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    throw;
-  }
-  cairo_destroy(cr);
-  return png_and_free(surface);
+// The part of `box` inside the picture.
+PixelBox clipped(const PixelBox& box, const GaugePicture& picture) {
+  const PixelBox whole = whole_of(picture);
+  const int x = std::max(box.x, 0), y = std::max(box.y, 0);
+  const int right = std::min(box.x + box.width, whole.width), bottom = std::min(box.y + box.height, whole.height);
+  return right > x && bottom > y ? PixelBox{x, y, right - x, bottom - y} : PixelBox{};
 }
 
-std::vector<PictureTracker::Changed> PictureTracker::update(Renderer& renderer, Panel& panel,
-                                                            const RenderOptions& options) {
-  std::vector<Changed> out;
+}  // namespace
+
+PictureTracker::PictureTracker(std::vector<Placement> placements)
+    : placements_(std::move(placements)),
+      kept_(placements_.size()),
+      target_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
+      cr_(cairo_create(target_)) {}
+
+PictureTracker::~PictureTracker() {
+  cairo_destroy(cr_);
+  cairo_surface_destroy(target_);
+}
+
+void PictureTracker::draw(Renderer& renderer, Panel& panel, const RenderOptions& options) {
   for (std::size_t i = 0; i < placements_.size(); ++i) {
     const Placement& p = placements_[i];
-    if (!panel.is_loaded(p.gauge)) continue;  // a reload that failed: keep the last picture
-    const LoadedGauge& g = panel.gauge(p.gauge);
-    const std::uint64_t digest = picture_digest(g, options.night);
-    if (digest == digests_[i] && !pngs_[i].empty()) continue;
-    digests_[i] = digest;
-    pngs_[i] = gauge_png(renderer, g, p.width, p.height, options);
-    out.push_back({i, &pngs_[i]});
+    Kept& kept = kept_[i];
+    kept.picture = nullptr;
+    if (!panel.is_loaded(p.gauge)) continue;  // a reload that failed: the page keeps the last picture
+    const GaugePicture* picture =
+        renderer.picture(cr_, panel.gauge(p.gauge), 0, 0, pixels_of(p.width), pixels_of(p.height), options);
+    if (!picture) continue;
+    kept.picture = picture;
+    if (picture->id() != kept.id || picture->drawings() > kept.drawings + 1)
+      kept.changed = whole_of(*picture);  // another picture, or drawings missed: all of it
+    else if (picture->drawings() == kept.drawings + 1)
+      kept.changed = box_union(kept.changed, picture->changed());
+    kept.id = picture->id();
+    kept.drawings = picture->drawings();
+  }
+}
+
+std::vector<PictureCut> PictureTracker::take_changes() {
+  std::vector<PictureCut> out;
+  for (std::size_t i = 0; i < kept_.size(); ++i) {
+    Kept& kept = kept_[i];
+    if (!kept.picture) continue;
+    const PixelBox box = clipped(std::exchange(kept.changed, {}), *kept.picture);
+    if (box.width > 0) out.push_back(copy_box(i, *kept.picture, box));
   }
   return out;
+}
+
+void PictureTracker::forget_changes() {
+  for (Kept& kept : kept_) kept.changed = {};
+}
+
+std::vector<PictureCut> PictureTracker::whole() const {
+  std::vector<PictureCut> out;
+  for (std::size_t i = 0; i < kept_.size(); ++i) {
+    if (kept_[i].picture) out.push_back(copy_box(i, *kept_[i].picture, whole_of(*kept_[i].picture)));
+  }
+  return out;
+}
+
+std::optional<PictureCut> PictureTracker::cut(std::size_t placement, const PixelBox& box) const {
+  const Kept& kept = kept_.at(placement);
+  if (!kept.picture) return std::nullopt;
+  const PixelBox inside = clipped(box, *kept.picture);
+  if (inside.width <= 0) return std::nullopt;
+  return copy_box(placement, *kept.picture, inside);
+}
+
+std::string PictureTracker::png(std::size_t placement) const {
+  const Kept& kept = kept_.at(placement);
+  if (!kept.picture)
+    throw RequestError(404, "placement " + std::to_string(placement) + " (" + placements_[placement].gauge +
+                                ") has no picture: its gauge is not loaded");
+  return png_bytes(kept.picture->surface());
 }
 
 }  // namespace host::serve

@@ -1,15 +1,19 @@
-// The served panel's pictures: one PNG per placed gauge, made again only
-// when what the gauge shows has changed, so an idle panel costs nothing and
-// sends nothing.
+// The served panel's pictures: where each gauge is placed, the windows'
+// backgrounds, and the gauges' pictures as the stream sends them.
 #pragma once
 
+#include <cairo.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/panel.h"
-#include "files/panel_config.h"
+#include "drawing/gauge_picture.h"
 #include "drawing/renderer.h"
+#include "files/panel_config.h"
+#include "serve/stream_update.h"
 
 namespace host::serve {
 
@@ -26,33 +30,44 @@ std::string background_png(Renderer& renderer, Panel& panel, const PanelWindow& 
 // Gauges side by side at their own sizes, for a panel given by gauge names.
 PanelWindow side_by_side_window(Renderer& renderer, Panel& panel);
 
-// A digest of everything drawing reads from a gauge: element values,
-// positions, flags and texts, and which load of the module it is.
-std::uint64_t picture_digest(const LoadedGauge& gauge, bool night);
-
-std::string base64(const std::string& bytes);
-std::string gauge_png(Renderer& renderer, const LoadedGauge& gauge, double width, double height,
-                      const RenderOptions& options);
-
+// Each placement's kept picture (drawing/gauge_picture.h) brought up to
+// date with the panel, and the rectangles that changed since they were
+// last taken, from the pictures' own change tracking: an idle panel costs
+// nothing and sends nothing.
 class PictureTracker {
  public:
-  explicit PictureTracker(std::vector<Placement> placements) : placements_(std::move(placements)),
-                                                                 digests_(placements_.size()), pngs_(placements_.size()) {}
+  explicit PictureTracker(std::vector<Placement> placements);
+  ~PictureTracker();
+  PictureTracker(const PictureTracker&) = delete;
+  PictureTracker& operator=(const PictureTracker&) = delete;
   const std::vector<Placement>& placements() const { return placements_; }
 
-  struct Changed {
-    std::size_t placement;
-    const std::string* png;
-  };
-  // The placements whose picture changed since the previous call, drawn anew.
-  std::vector<Changed> update(Renderer& renderer, Panel& panel, const RenderOptions& options);
-  // The latest picture of a placement (empty before the first update).
-  const std::string& png(std::size_t placement) const { return pngs_.at(placement); }
+  // Brings every placement's picture up to the panel; what changed is
+  // noted until taken. The cuts and the picture below read the pictures
+  // as the latest draw left them, so they follow a draw.
+  void draw(Renderer& renderer, Panel& panel, const RenderOptions& options);
+  // Copies of the rectangles changed since the last take.
+  std::vector<PictureCut> take_changes();
+  void forget_changes();
+  // Copies of every drawn picture whole.
+  std::vector<PictureCut> whole() const;
+  // A rectangle of a placement's picture (cut to its size); nothing before
+  // the picture is first drawn.
+  std::optional<PictureCut> cut(std::size_t placement, const PixelBox& box) const;
+  // A placement's whole picture as a PNG file; throws RequestError 404
+  // when the placement has no picture (its gauge failed to load).
+  std::string png(std::size_t placement) const;
 
  private:
+  struct Kept {
+    const GaugePicture* picture = nullptr;  // as of the latest draw
+    std::uint64_t id = 0, drawings = 0;     // the picture's, when last seen
+    PixelBox changed;                       // not yet taken
+  };
   std::vector<Placement> placements_;
-  std::vector<std::uint64_t> digests_;
-  std::vector<std::string> pngs_;
+  std::vector<Kept> kept_;
+  cairo_surface_t* target_;  // gives the kept pictures their place: device pixels are picture pixels
+  cairo_t* cr_;
 };
 
 }  // namespace host::serve

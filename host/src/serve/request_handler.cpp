@@ -75,6 +75,24 @@ Response background(const Call& c) {
   return with_headers(c.req, http::status::ok, "image/png", *png);
 }
 
+// `placement=N`: a placement's number in the layout.
+std::size_t placement_of(std::string_view query) {
+  constexpr std::string_view key = "placement=";
+  if (query.starts_with(key)) {
+    const std::string_view digits = query.substr(key.size());
+    std::size_t placement = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), placement);
+    if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty()) return placement;
+  }
+  throw RequestError(400, "/api/picture takes ?placement=N with the placement's number N from the layout, not " +
+                              (query.empty() ? std::string("nothing") : "?" + printable_utf8(cut_utf8(query, 40))));
+}
+
+// A placement's whole current picture.
+Response picture(const Call& c) {
+  return with_headers(c.req, http::status::ok, "image/png", c.wb.picture_png(placement_of(c.query)));
+}
+
 // The calls, as docs/serve.md lists them. Reads change nothing; changes take
 // a JSON body, checked whole before anything is applied.
 struct Route {
@@ -88,6 +106,7 @@ constexpr std::array kRoutes = {
     Route{http::verb::get, "/api/scenarios", [](const Call& c) { return ok(c, c.wb.scenarios()); }},
     Route{http::verb::get, "/api/background.png", background},
     Route{http::verb::get, "/api/background/N.png", background},
+    Route{http::verb::get, "/api/picture", picture},
     Route{http::verb::post, "/api/set", [](const Call& c) { return ok(c, c.wb.set(c.body)); }},
     Route{http::verb::post, "/api/write", [](const Call& c) { return ok(c, c.wb.write(c.body)); }},
     Route{http::verb::post, "/api/click", [](const Call& c) { return ok(c, c.wb.click(c.body)); }},

@@ -119,9 +119,7 @@ Workbench::Workbench(const WorkbenchOptions& options)
   for (const std::string& g : served_) watcher_.watch(g);
   run_frame();
   layout_changed_ = false;  // the first layout goes out with hello()
-  pictures_->update(renderer_, *panel_, {.night = night_});
-  changed_variables();
-  changed_named();
+  forget_unsent();
 }
 
 Workbench::~Workbench() { player_.stop(); }
@@ -218,7 +216,7 @@ bool Workbench::note_scenario_end() {
   return true;
 }
 
-std::optional<json> Workbench::tick(Clock::time_point now) {
+std::optional<FrameUpdate> Workbench::tick(Clock::time_point now, Watching watching) {
   if (now >= next_poll_) {
     next_poll_ = now + kReloadPoll;
     for (const std::string& g : watcher_.poll()) reload(g);
@@ -234,13 +232,13 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
   scenario_output_ += player_.take_output();
   note_scenario_end();
 
-  json update = {{"type", "update"}};
-  const auto changed = pictures_->update(renderer_, *panel_, {.night = night_});
-  if (!changed.empty()) {
-    json pictures = json::object();
-    for (const auto& c : changed) pictures[std::to_string(c.placement)] = base64(*c.png);
-    update["pictures"] = std::move(pictures);
-  }
+  if (watching == Watching::nobody) forget_unsent();
+  if (watching != Watching::now) return std::nullopt;
+  unwatched_ = false;
+  FrameUpdate out;
+  pictures_->draw(renderer_, *panel_, {.night = night_});
+  out.cuts = pictures_->take_changes();
+  json& update = out.rest;
   if (json v = changed_variables(); !v.empty()) update["variables"] = std::move(v);
   if (std::exchange(fresh_panel_, false)) update["fresh"] = true;  // names of the panel before are gone
   if (json n = changed_named(); !n.empty()) update["named"] = std::move(n);
@@ -253,15 +251,43 @@ std::optional<json> Workbench::tick(Clock::time_point now) {
   if (layout_changed_) update["layout"] = layout();
   layout_changed_ = false;
   const bool frame_moved = panel_->frame_count() != last_sent_frame_;
-  if (status_changed_ || update.size() > 1 || (frame_moved && now - last_status_sent_ >= kKeepAlive)) {
+  if (status_changed_ || !update.empty() || !out.cuts.empty() || (frame_moved && now - last_status_sent_ >= kKeepAlive)) {
     update["status"] = status_json();
     status_changed_ = false;
     last_sent_frame_ = panel_->frame_count();
     last_status_sent_ = now;
   }
-  if (update.size() == 1) return std::nullopt;
+  if (update.empty() && out.cuts.empty()) return std::nullopt;
   hello_.reset();  // what a new client needs has changed
-  return update;
+  ++hello_generation_;
+  return out;
+}
+
+void Workbench::forget_unsent() {
+  unwatched_ = true;
+  hello_.reset();
+  ++hello_generation_;
+  changed_variables();
+  changed_named();
+  log_sent_ = log_.next();
+  notices_ = json::array();
+  scenario_output_.clear();
+  layout_changed_ = fresh_panel_ = false;
+  status_changed_ = true;  // the first watched frame says where things stand
+}
+
+std::optional<PictureCut> Workbench::picture_cut(std::size_t placement, const PixelBox& box) {
+  pictures_->draw(renderer_, *panel_, {.night = night_});
+  return pictures_->cut(placement, box);
+}
+
+std::string Workbench::picture_png(std::size_t placement) {
+  const std::size_t count = pictures_->placements().size();
+  if (placement >= count)
+    throw RequestError(404, "no placement " + std::to_string(placement) + ": the panel has " + std::to_string(count) +
+                                " (0 to " + std::to_string(count - 1) + ")");
+  pictures_->draw(renderer_, *panel_, {.night = night_});
+  return pictures_->png(placement);
 }
 
 void Workbench::reload(const std::string& gauge) {
@@ -535,21 +561,29 @@ json Workbench::layout() {
           {"editable", layout_file_.has_value()}, {"modules", module_names()}};
 }
 
-json Workbench::hello() {
-  json pictures = json::object();
-  for (std::size_t i = 0; i < pictures_->placements().size(); ++i)
-    if (!pictures_->png(i).empty()) pictures[std::to_string(i)] = base64(pictures_->png(i));
+json Workbench::hello_rest() {
   json variables = json::object();
   for (const VariableView& v : all_variables()) variables[std::to_string(v.token)] = variable_value(v, panel_->sim());
-  return {{"type", "hello"},        {"layout", layout()},
-          {"pictures", pictures},   {"variables", variables},
-          {"named", named_values(panel_->names())}, {"status", status_json()},
-          {"next", log_.next()}};
+  return {{"layout", layout()}, {"variables", variables}, {"named", named_values(panel_->names())},
+          {"status", status_json()}, {"next", log_.next()}};
 }
 
+FrameUpdate Workbench::hello_frame() {
+  pictures_->draw(renderer_, *panel_, {.night = night_});
+  // Nobody else watches: the next update need not repeat what the hello shows.
+  if (unwatched_) pictures_->forget_changes();
+  return {.type = "hello", .rest = hello_rest(), .cuts = pictures_->whole()};
+}
+
+json Workbench::hello() { return json::parse(*encode_update(hello_frame()).text); }
+
 std::shared_ptr<const std::string> Workbench::hello_message() {
-  if (!hello_) hello_ = std::make_shared<const std::string>(json_text(hello()));
+  if (!hello_) hello_ = encode_update(hello_frame()).text;
   return hello_;
+}
+
+void Workbench::keep_hello(std::uint64_t generation, std::shared_ptr<const std::string> text) {
+  if (generation == hello_generation_) hello_ = std::move(text);
 }
 
 json Workbench::state(std::uint64_t since) {

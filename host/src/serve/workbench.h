@@ -28,6 +28,7 @@
 #include "serve/request_fields.h"
 #include "serve/scenario_player.h"
 #include "serve/scenario_recorder.h"
+#include "serve/stream_update.h"
 
 namespace host::serve {
 
@@ -63,15 +64,33 @@ class Workbench {
   explicit Workbench(const WorkbenchOptions& options);
   ~Workbench();
 
-  // One frame period has passed. Returns the update for every client, or
-  // nothing when nothing a client shows has changed.
-  std::optional<json> tick(Clock::time_point now);
+  // Who a frame's changes are for: the clients now; the clients later (the
+  // updates before are still being encoded: they go out with the next
+  // frame's); nobody (no client: nothing is drawn, and a client that comes
+  // gets the state in its hello).
+  enum class Watching { now, later, nobody };
+  // One frame period has passed. Returns the update for every client, its
+  // pictures not yet encoded, or nothing when nothing a client shows has
+  // changed.
+  std::optional<FrameUpdate> tick(Clock::time_point now, Watching watching = Watching::now);
 
-  // All a new client needs (layout, pictures, values, status, the event
-  // log's `next`), made once and shared by every client until something
-  // changes.
+  // All a new client needs (layout, whole pictures, values, status, the
+  // event log's `next`), its pictures not yet encoded.
+  FrameUpdate hello_frame();
+  // The hello encoded, made once and shared by every client until
+  // something changes: hello_message() makes it here when it is not kept;
+  // keep_hello() keeps one made elsewhere from hello_frame() while nothing
+  // has changed since (its `generation` is still hello_generation()).
   std::shared_ptr<const std::string> hello_message();
-  json hello();
+  std::shared_ptr<const std::string> kept_hello() const { return hello_; }
+  std::uint64_t hello_generation() const { return hello_generation_; }
+  void keep_hello(std::uint64_t generation, std::shared_ptr<const std::string> text);
+  json hello();  // the hello as JSON
+  // A rectangle of a placement's current picture, for a client that
+  // missed the frames that drew it.
+  std::optional<PictureCut> picture_cut(std::size_t placement, const PixelBox& box);
+  // A placement's whole current picture as a PNG file, drawn on demand.
+  std::string picture_png(std::size_t placement);
   json layout();   // windows with their placements, gauges with their areas, variables
   // The dump of `panel run`, with the key events and sounds after `since`
   // (every one still kept for 0) and the `next` to ask with. Changes nothing.
@@ -141,6 +160,9 @@ class Workbench {
   // What changed since the last update sent to every client.
   json changed_variables();
   json changed_named();
+  // Nobody watched this frame: what it changed is in the next hello.
+  void forget_unsent();
+  json hello_rest();
   json status_json();
   json window_layouts();
   void note(const std::string& kind, const std::string& text);
@@ -209,6 +231,8 @@ class Workbench {
   EventLog log_;  // outlives every panel: its numbers go on
   std::uint64_t log_sent_ = 0;  // what the stream has carried
   std::shared_ptr<const std::string> hello_;
+  std::uint64_t hello_generation_ = 0;
+  bool unwatched_ = true;  // nobody watched the latest frame
   json notices_ = json::array();
   std::string scenario_output_;
   long last_sent_frame_ = -1;

@@ -307,17 +307,25 @@ TEST(Workbench, ReloadRefusesAModuleItCannotServe) {
   }
 }
 
-// A gauge whose code faults is marked failed on the page and unloaded, the
-// other gauge keeps running, and the next build of its module loads again.
-TEST(Workbench, FaultingGaugeIsMarkedFailedAndLoadsAgainWhenRebuilt) {
+// A modules folder of its own with the faulting fixture, a good gauge
+// (Orlenbay) and the sound module.
+std::filesystem::path folder_with_faulting_gauge(const std::string& prefix) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("workbench-fault-" + std::to_string(::getpid()));
+  const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path fixtures = FIXTURE_MODULES_DIR, built = GAUGE_MODULES_DIR;
   fs::copy_file(built / "GaugeSound.so", dir / "GaugeSound.so");
   fs::copy_file(built / "Orlenbay.so", dir / "Orlenbay.so");
   fs::copy_file(fixtures / "FixtureFault.so", dir / "FixtureFault.so");
+  return dir;
+}
+
+// A gauge whose code faults is marked failed on the page and unloaded, the
+// other gauge keeps running, and the next build of its module loads again.
+TEST(Workbench, FaultingGaugeIsMarkedFailedAndLoadsAgainWhenRebuilt) {
+  namespace fs = std::filesystem;
+  const fs::path dir = folder_with_faulting_gauge("workbench-fault-"), fixtures = FIXTURE_MODULES_DIR;
   Workbench wb({.modules_dir = dir, .gauges = {"FixtureFault", "Orlenbay"}});
   const auto placement = [&](const std::string& gauge) {
     const json layout = wb.layout();
@@ -374,13 +382,7 @@ std::string mapped_here(const std::string& file) {
 // next good build loads as usual.
 TEST(Workbench, ModuleThatFaultsAsItLoadsIsTriedInAProcessOfItsOwn) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("workbench-load-fault-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path fixtures = FIXTURE_MODULES_DIR, built = GAUGE_MODULES_DIR;
-  fs::copy_file(built / "GaugeSound.so", dir / "GaugeSound.so");
-  fs::copy_file(built / "Orlenbay.so", dir / "Orlenbay.so");
-  fs::copy_file(fixtures / "FixtureFault.so", dir / "FixtureFault.so");
+  const fs::path dir = folder_with_faulting_gauge("workbench-load-fault-"), fixtures = FIXTURE_MODULES_DIR;
   Workbench wb({.modules_dir = dir, .gauges = {"FixtureFault", "Orlenbay"}});
   const json serial = wb.layout()["gauges"]["FixtureFault"]["serial"];
   const auto t0 = Clock::now();

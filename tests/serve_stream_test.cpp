@@ -82,6 +82,21 @@ TEST(PendingUpdate, RectanglesThatDoNotNestWaitForOneCoveringBoth) {
   EXPECT_TRUE(pending.empty());
 }
 
+// Changes lay over the picture before them: a later one cannot stand in for
+// an earlier one, however much it covers, so the client gets a cut.
+TEST(PendingUpdate, ChangesWaitForACutInsteadOfReplacingWhatIsPending) {
+  PendingUpdate pending;
+  pending.add(update({}, {{0, patch(10, 10, 5, 5, "first")}}));
+  PicturePatch changes = patch(0, 0, 40, 40, "second");
+  changes.changes = true;
+  pending.add(update({}, {{0, changes}}));
+  const auto wanted = pending.wanting_cut();
+  ASSERT_EQ(wanted.size(), 1u);
+  EXPECT_EQ(wanted[0].second.width, 40);
+  pending.give_cut(0, patch(0, 0, 40, 40, "whole"));
+  EXPECT_EQ(json::parse(pending.take())["pictures"]["0"]["format"], "png");
+}
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;

@@ -24,7 +24,7 @@
 // Each build's modules are the `gauges` folder beside its `bin` (or
 // --modules LABEL=DIR). Pictures come either as a whole PNG per placement
 // ("<index>": "<base64>") or as a changed rectangle
-// ("<index>": {x, y, width, height, format: "png", data}); both are read.
+// ("<index>": {x, y, width, height, format: "png" or "changes", data}); all are read.
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -107,6 +107,35 @@ function decodePng(bytes) {
   return { width, height, rgba };
 }
 
+// Changes (the pixels of a rectangle that changed: runs of kept and changed
+// pixels in LEB128, then the changed pixels' red, green, blue and alpha
+// bytes, all deflated) laid over a picture.
+function applyChanges(picture, patch) {
+  const raw = inflateSync(Buffer.from(patch.data, 'base64'));
+  let at = 0;
+  const count = () => {
+    let n = 0;
+    for (let shift = 0; ; shift += 7) {
+      const byte = raw[at++];
+      n += (byte & 0x7f) * 2 ** shift;
+      if (!(byte & 0x80)) return n;
+    }
+  };
+  const runs = count();
+  const places = [];
+  let pixel = 0;
+  for (let r = 0; r < runs; ++r) {
+    const n = count();
+    for (let i = 0; r % 2 && i < n; ++i) places.push(pixel + i);
+    pixel += n;
+  }
+  const n = places.length;
+  for (let i = 0; i < n; ++i) {
+    const x = patch.x + (places[i] % patch.width), y = patch.y + Math.floor(places[i] / patch.width);
+    for (let c = 0; c < 4; ++c) picture.rgba[(y * picture.width + x) * 4 + c] = raw[at + c * n + i];
+  }
+}
+
 // A placement's picture as a reader keeps it: the latest whole PNG, or
 // pixels with the rectangles received since laid over them, as the page
 // does (each rectangle replaces what it covers).
@@ -120,7 +149,7 @@ class KeptPicture {
       this.patches = [];
       return;
     }
-    if (picture.format !== 'png') throw new Error(`unknown picture format ${picture.format}`);
+    if (picture.format !== 'png' && picture.format !== 'changes') throw new Error(`unknown picture format ${picture.format}`);
     this.patches.push(picture);
     if (this.patches.length > 64) this.settle();  // bounds what a long run keeps
   }
@@ -131,6 +160,11 @@ class KeptPicture {
       this.whole = null;
     }
     for (const patch of this.patches) {
+      if (patch.format === 'changes') {
+        if (!this.pixels) throw new Error('changes arrived before any whole picture');
+        applyChanges(this.pixels, patch);
+        continue;
+      }
       const image = decodePng(Buffer.from(patch.data, 'base64'));
       const fullSize = patch.x === 0 && patch.y === 0 && (!this.pixels ||
         (image.width === this.pixels.width && image.height === this.pixels.height));

@@ -6,11 +6,60 @@ import { call } from './api.js';
 const SVG = 'http://www.w3.org/2000/svg';
 const RENEW_MS = 150;  // a held press is renewed well inside its lease
 
-// A patch {x, y, width, height, format: 'png', data: base64} as a bitmap.
+// A patch {x, y, width, height, format, data: base64}: 'png' is the whole
+// rectangle as a PNG; 'changes' is only its pixels that changed, deflated:
+// runs of kept and changed pixels (counts in LEB128, beginning with kept),
+// then the changed pixels' red, green, blue and alpha bytes, straight.
 function decodePatch(patch) {
-  if (patch.format !== 'png') return Promise.reject(new Error(`unknown picture format ${patch.format}`));
   const bytes = Uint8Array.from(atob(patch.data), (c) => c.charCodeAt(0));
-  return createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  if (patch.format === 'png') return createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  if (patch.format !== 'changes') return Promise.reject(new Error(`unknown picture format ${patch.format}`));
+  const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
+  return new Response(inflated).arrayBuffer().then((raw) => readChanges(new Uint8Array(raw), patch));
+}
+
+// The changed pixels' places in the rectangle and their straight RGBA bytes.
+function readChanges(raw, patch) {
+  let at = 0;
+  const count = () => {
+    let n = 0;
+    for (let shift = 0; at < raw.length; shift += 7) {
+      const byte = raw[at++];
+      n += (byte & 0x7f) * 2 ** shift;
+      if (!(byte & 0x80)) return n;
+    }
+    throw new Error('picture changes cut short');
+  };
+  const runs = count();
+  const places = [];
+  let pixel = 0;
+  for (let r = 0; r < runs; ++r) {
+    const n = count();
+    if (r % 2) for (let i = 0; i < n; ++i) places.push(pixel + i);
+    pixel += n;
+  }
+  if (pixel !== patch.width * patch.height || raw.length - at !== places.length * 4)
+    throw new Error('picture changes do not fit their rectangle');
+  return { places, channels: raw.subarray(at) };
+}
+
+// Lays a patch over the canvas: a PNG replaces its rectangle (alpha
+// included); changes replace their pixels and keep the rest.
+function drawPatch(ctx, patch, decoded) {
+  if (patch.format === 'png') {
+    ctx.clearRect(patch.x, patch.y, patch.width, patch.height);
+    ctx.drawImage(decoded, patch.x, patch.y);
+    decoded.close();
+    return;
+  }
+  const image = ctx.getImageData(patch.x, patch.y, patch.width, patch.height);
+  const { places, channels } = decoded;
+  const n = places.length;
+  for (let i = 0; i < n; ++i) {
+    const to = places[i] * 4;
+    for (let c = 0; c < 4; ++c) image.data[to + c] = channels[c * n + i];
+  }
+  ctx.putImageData(image, patch.x, patch.y);
 }
 
 // Read back often by tests and snapshots: kept in memory, drawn without smoothing.
@@ -76,20 +125,19 @@ export class PanelView {
 
   // Changed rectangles of the gauges' pictures, {placement: patch}: each
   // message's patches are decoded together, then drawn after the message
-  // before, each replacing the pixels of its rectangle (alpha included).
+  // before (drawPatch).
   setPictures(pictures) {
     const patches = Object.entries(pictures).map(([index, patch]) => ({ canvas: this.images[Number(index)], patch }));
     const decoded = Promise.all(patches.map(({ patch }) => decodePatch(patch)));
     this.undrawn += 1;
-    this.drawing = Promise.all([this.drawing, decoded]).then(([, bitmaps]) => {
+    this.drawing = Promise.all([this.drawing, decoded]).then(([, decodedPatches]) => {
       patches.forEach(({ canvas, patch }, i) => {
         if (canvas) {
-          const ctx = context(canvas);
-          ctx.clearRect(patch.x, patch.y, patch.width, patch.height);
-          ctx.drawImage(bitmaps[i], patch.x, patch.y);
+          drawPatch(context(canvas), patch, decodedPatches[i]);
           canvas.dataset.version = Number(canvas.dataset.version ?? 0) + 1;
+        } else if (patch.format === 'png') {
+          decodedPatches[i].close();
         }
-        bitmaps[i].close();
       });
     }).catch(this.onError).finally(() => { this.undrawn -= 1; });
     return this.drawing;

@@ -181,6 +181,7 @@ void GaugePicture::redraw_whole(std::span<const ElementState> elements, const Im
   cairo_surface_flush(picture_);
   // The picture may show other states than those remembered.
   stale_ = true;
+  previous_is_before_ = false;
   changed_ = {0, 0, place_.width, place_.height};
   ++drawings_;
 }
@@ -257,6 +258,7 @@ bool GaugePicture::update(std::span<const ElementState> elements, const ImageSet
   remember(elements);
   drawn_ = true;
   changed_ = first ? PixelBox{0, 0, place_.width, place_.height} : difference(picture_, previous_);
+  previous_is_before_ = !first;
   ++drawings_;
   return true;
 }

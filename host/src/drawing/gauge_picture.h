@@ -57,6 +57,9 @@ class GaugePicture {
   // pixels again, the whole picture after the first drawing or a whole
   // redraw. An update that draws nothing leaves it as it was.
   const PixelBox& changed() const { return changed_; }
+  // The picture as the latest drawing found it, when that drawing kept it
+  // (an update does; a whole redraw, or the first drawing, does not).
+  cairo_surface_t* before() const { return previous_is_before_ ? previous_ : nullptr; }
   // Goes up with each drawing, so that a reader can tell whether it missed one.
   std::uint64_t drawings() const { return drawings_; }
   // Tells this picture from any other kept before or after it.
@@ -115,6 +118,7 @@ class GaugePicture {
   std::uint64_t id_;
   cairo_surface_t* picture_ = nullptr;
   cairo_surface_t* previous_ = nullptr;  // the picture before the latest drawing; made at the first change
+  bool previous_is_before_ = false;      // false after a whole redraw, which draws over the picture in place
   PixelBox changed_;
   std::uint64_t drawings_ = 0;
   cairo_surface_t* static_layers_ = nullptr;  // made at the first change

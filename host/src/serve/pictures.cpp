@@ -57,16 +57,19 @@ namespace {
 
 int pixels_of(double length) { return std::max(1, static_cast<int>(std::lround(length))); }
 
-PictureCut copy_box(std::size_t placement, const GaugePicture& picture, const PixelBox& box) {
-  cairo_surface_t* s = picture.surface();
+std::vector<std::uint32_t> copy_pixels(cairo_surface_t* s, const PixelBox& box) {
   cairo_surface_flush(s);
   const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(s));
   const unsigned char* data = cairo_image_surface_get_data(s);
-  PictureCut cut{placement, box, std::vector<std::uint32_t>(static_cast<std::size_t>(box.width) * box.height)};
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(box.width) * box.height);
   for (int y = 0; y < box.height; ++y)
-    std::memcpy(cut.pixels.data() + static_cast<std::size_t>(y) * box.width,
+    std::memcpy(out.data() + static_cast<std::size_t>(y) * box.width,
                 data + (box.y + y) * stride + static_cast<std::size_t>(box.x) * 4, static_cast<std::size_t>(box.width) * 4);
-  return cut;
+  return out;
+}
+
+PictureCut copy_box(std::size_t placement, const GaugePicture& picture, const PixelBox& box) {
+  return {placement, box, copy_pixels(picture.surface(), box)};
 }
 
 PixelBox whole_of(const GaugePicture& picture) {
@@ -118,14 +121,26 @@ std::vector<PictureCut> PictureTracker::take_changes() {
   for (std::size_t i = 0; i < kept_.size(); ++i) {
     Kept& kept = kept_[i];
     if (!kept.picture) continue;
-    const PixelBox box = clipped(std::exchange(kept.changed, {}), *kept.picture);
-    if (box.width > 0) out.push_back(copy_box(i, *kept.picture, box));
+    const GaugePicture& picture = *kept.picture;
+    const PixelBox box = clipped(std::exchange(kept.changed, {}), picture);
+    // Clients hold the picture as the last take left it; with one drawing
+    // since, that is the picture the drawing found.
+    const bool one_drawing = picture.id() == kept.taken_id && picture.drawings() == kept.taken_drawings + 1;
+    if (box.width > 0) {
+      out.push_back(copy_box(i, picture, box));
+      if (one_drawing && picture.before()) out.back().before = copy_pixels(picture.before(), box);
+    }
+    kept.taken_id = picture.id();
+    kept.taken_drawings = picture.drawings();
   }
   return out;
 }
 
 void PictureTracker::forget_changes() {
-  for (Kept& kept : kept_) kept.changed = {};
+  for (Kept& kept : kept_) {
+    kept.changed = {};
+    if (kept.picture) kept.taken_id = kept.picture->id(), kept.taken_drawings = kept.picture->drawings();
+  }
 }
 
 std::vector<PictureCut> PictureTracker::whole() const {

@@ -46,7 +46,8 @@ class PictureTracker {
   // noted until taken. The cuts and the picture below read the pictures
   // as the latest draw left them, so they follow a draw.
   void draw(Renderer& renderer, Panel& panel, const RenderOptions& options);
-  // Copies of the rectangles changed since the last take.
+  // Copies of the rectangles changed since the last take, each with the
+  // same rectangle as the last take left it when one drawing lies between.
   std::vector<PictureCut> take_changes();
   void forget_changes();
   // Copies of every drawn picture whole.
@@ -63,6 +64,7 @@ class PictureTracker {
     const GaugePicture* picture = nullptr;  // as of the latest draw
     std::uint64_t id = 0, drawings = 0;     // the picture's, when last seen
     PixelBox changed;                       // not yet taken
+    std::uint64_t taken_id = 0, taken_drawings = 0;  // the picture's, when its changes were last taken
   };
   std::vector<Placement> placements_;
   std::vector<Kept> kept_;

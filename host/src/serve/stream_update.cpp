@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drawing/png_writer.h"
+#include "serve/picture_changes.h"
 
 namespace host::serve {
 namespace {
@@ -69,7 +70,7 @@ void merge_rest(json& into, const json& newer) {
 void append_patch(std::string& out, std::size_t placement, const PicturePatch& p) {
   out += '"' + std::to_string(placement) + "\":{\"x\":" + std::to_string(p.box.x) + ",\"y\":" + std::to_string(p.box.y) +
          ",\"width\":" + std::to_string(p.box.width) + ",\"height\":" + std::to_string(p.box.height) +
-         ",\"format\":\"png\",\"data\":\"";
+         ",\"format\":\"" + p.format() + "\",\"data\":\"";
   out += *p.data;
   out += "\"}";
 }
@@ -114,6 +115,7 @@ std::string cut_png(const PictureCut& cut) {
 }
 
 PicturePatch encode_cut(const PictureCut& cut) {
+  if (auto changes = encode_changes(cut.before, cut.pixels)) return {cut.box, std::make_shared<const std::string>(base64(*changes)), true};
   return {cut.box, std::make_shared<const std::string>(base64(cut_png(cut)))};
 }
 
@@ -153,7 +155,7 @@ void PendingUpdate::add(const StreamUpdate& update) {
     Picture& p = it->second;
     if (fresh || p.asked) continue;  // a cut being made covers it
     p.box = box_union(p.box, patch.box);
-    if (!p.wanting && box_contains(patch.box, p.patch.box))
+    if (!p.wanting && !patch.changes && box_contains(patch.box, p.patch.box))
       p.patch = patch;
     else
       p.wanting = true;

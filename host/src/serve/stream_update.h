@@ -29,13 +29,19 @@ struct PictureCut {
   std::size_t placement = 0;
   PixelBox box;  // pixels of the placement's picture
   std::vector<std::uint32_t> pixels;
+  // The same rectangle as every client last had it, when that is known:
+  // the patch can then carry only the pixels that changed.
+  std::vector<std::uint32_t> before;
 };
 
-// A rectangle of a placement's picture as it goes out: a PNG in base64,
-// encoded once and shared by every client that is sent it.
+// A rectangle of a placement's picture as it goes out, encoded once and
+// shared by every client that is sent it: a PNG of all of it, or only the
+// pixels that changed (serve/picture_changes.h), in base64.
 struct PicturePatch {
   PixelBox box;
   std::shared_ptr<const std::string> data;
+  bool changes = false;  // lays over the picture before it, so it cannot stand in for an earlier patch
+  const char* format() const { return changes ? "changes" : "png"; }
 };
 using PicturePatches = std::map<std::size_t, PicturePatch>;  // by placement
 
@@ -72,8 +78,9 @@ StreamUpdate encode_update(FrameUpdate&& frame);
 class PendingUpdate {
  public:
   bool empty() const { return pictures_.empty() && rest_.empty(); }
-  // A later update. A placement whose pending rectangle and the new one do
-  // not nest needs a new rectangle covering both (see wanting_cut; the
+  // A later update. A placement whose pending rectangle the new one does
+  // not replace (it is not a whole rectangle holding the pending one)
+  // needs a new rectangle covering both (see wanting_cut; the
   // server cuts the whole picture, shared by every client that wants it).
   void add(const StreamUpdate& update);
   // Placements waiting for such a rectangle, with the box it must cover;

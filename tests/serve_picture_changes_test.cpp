@@ -1,21 +1,21 @@
-// A changed rectangle sent as only its changed pixels: what the page lays
-// over its picture gives the server's picture, and the encoder falls back
-// to a PNG where that is the better buy.
+// A changed rectangle sent as only its changed pixels: read back as the
+// page reads it (a decoder written here from the format's description),
+// laid over the picture before it gives the picture after it, and the
+// encoder falls back to a PNG where that is the better buy.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 
 #include "drawing/png_writer.h"
 #include "serve/picture_changes.h"
-#include "serve/stream_update.h"
 
 namespace {
 
-using host::serve::apply_changes;
 using host::serve::encode_changes;
-using host::serve::PictureCut;
 
 constexpr int kWidth = 7, kHeight = 5;
+constexpr std::size_t kPixels = kWidth * kHeight;
 
 std::vector<std::uint8_t> straight_bytes(const std::vector<std::uint32_t>& argb) {
   std::vector<std::uint8_t> out(argb.size() * 4);
@@ -24,6 +24,38 @@ std::vector<std::uint8_t> straight_bytes(const std::vector<std::uint32_t>& argb)
     std::memcpy(&out[i * 4], &rgba, 4);
   }
   return out;
+}
+
+// Inflates `changes` and sets the pixels they name in `straight` (RGBA
+// bytes, row after row); a test failure when they do not fit.
+void lay_over(const std::string& changes, std::vector<std::uint8_t>& straight) {
+  std::vector<std::uint8_t> raw(64 + kPixels * 16);
+  uLongf size = raw.size();
+  ASSERT_EQ(uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(changes.data()), changes.size()), Z_OK);
+  raw.resize(size);
+  std::size_t at = 0;
+  const auto count = [&] {
+    std::size_t n = 0;
+    for (int shift = 0; at < raw.size(); shift += 7) {
+      const std::uint8_t byte = raw[at++];
+      n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+      if (!(byte & 0x80)) return n;
+    }
+    ADD_FAILURE() << "a count runs past the end";
+    return std::size_t{0};
+  };
+  const std::size_t runs = count();
+  std::vector<std::size_t> changed;
+  std::size_t pixel = 0;
+  for (std::size_t r = 0; r < runs; ++r) {
+    const std::size_t n = count();
+    for (std::size_t i = 0; r % 2 && i < n; ++i) changed.push_back(pixel + i);
+    pixel += n;
+  }
+  ASSERT_EQ(pixel, kPixels) << "the runs cover the rectangle";
+  ASSERT_EQ(raw.size() - at, changed.size() * 4) << "four bytes for each changed pixel";
+  for (int channel = 0; channel < 4; ++channel)
+    for (const std::size_t i : changed) straight[i * 4 + channel] = raw[at++];
 }
 
 struct Case {
@@ -35,51 +67,31 @@ struct Case {
 TEST(PictureChanges, LaidOverThePictureBeforeTheyGiveThePictureAfter) {
   const Case cases[] = {
       {"one pixel in the middle", {17}, true},
-      {"the first and the last pixel", {0, kWidth * kHeight - 1}, true},
+      {"the first and the last pixel", {0, kPixels - 1}, true},
       {"a run across rows", {5, 6, 7, 8, 9}, true},
       {"nothing", {}, true},
       {"most of it: a PNG instead", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PictureCut cut{.box = {3, 4, kWidth, kHeight}};
-    for (int i = 0; i < kWidth * kHeight; ++i) cut.before.push_back(0xFF000000u | (i * 0x030507u));
-    cut.pixels = cut.before;
+    std::vector<std::uint32_t> before;
+    for (std::uint32_t i = 0; i < kPixels; ++i) before.push_back(0xFF000000u | (i * 0x030507u));
+    std::vector<std::uint32_t> after = before;
     std::uint32_t colour = 0x80402010u;  // half transparent: sent straight, as a PNG holds it
-    for (const std::size_t i : c.changed) cut.pixels[i] = colour++;
-    const auto changes = encode_changes(cut.before, cut.pixels);
+    for (const std::size_t i : c.changed) after[i] = colour++;
+    const auto changes = encode_changes(before, after);
     ASSERT_EQ(changes.has_value(), c.sent_as_changes);
     if (!changes) continue;
-    auto picture = straight_bytes(cut.before);
-    ASSERT_TRUE(apply_changes(*changes, picture, kWidth, kHeight));
-    EXPECT_EQ(picture, straight_bytes(cut.pixels));
+    auto picture = straight_bytes(before);
+    lay_over(*changes, picture);
+    EXPECT_EQ(picture, straight_bytes(after));
   }
 }
 
 TEST(PictureChanges, NothingToCompareWithGoesAsAPng) {
-  PictureCut cut{.box = {0, 0, 2, 1}, .pixels = {1, 2}};
-  EXPECT_FALSE(encode_changes(cut.before, cut.pixels));
-  cut.before = {1};  // another rectangle's
-  EXPECT_FALSE(encode_changes(cut.before, cut.pixels));
-}
-
-TEST(PictureChanges, DataForAnotherRectangleOrNotChangesAtAllIsRefused) {
-  PictureCut cut{.box = {0, 0, kWidth, kHeight}, .pixels = std::vector<std::uint32_t>(kWidth * kHeight, 0xFF000000u)};
-  cut.before = cut.pixels;
-  cut.pixels[3] = 0xFFFFFFFFu;
-  const std::string changes = *encode_changes(cut.before, cut.pixels);
-  const auto before = straight_bytes(cut.before);
-  for (const auto& [name, data, width, height] : {std::tuple<const char*, std::string, int, int>{"another size", changes, kWidth + 1, kHeight},
-                                                  {"not deflated", "not changes", kWidth, kHeight},
-                                                  {"cut short", changes.substr(0, changes.size() / 2), kWidth, kHeight}}) {
-    SCOPED_TRACE(name);
-    auto picture = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4);
-    const auto untouched = picture;
-    EXPECT_FALSE(apply_changes(data, picture, width, height));
-    EXPECT_EQ(picture, untouched);
-  }
-  auto picture = before;
-  EXPECT_TRUE(apply_changes(changes, picture, kWidth, kHeight));
+  const std::vector<std::uint32_t> after = {1, 2};
+  EXPECT_FALSE(encode_changes({}, after));
+  EXPECT_FALSE(encode_changes(std::vector<std::uint32_t>{1}, after)) << "another rectangle's pixels";
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace host::serve {
 
@@ -24,10 +23,5 @@ namespace host::serve {
 // premultiplied ARGB, row after row); nothing when the two are not the same
 // rectangle, or when so much changed that a PNG of it all is the better buy.
 std::optional<std::string> encode_changes(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after);
-
-// `changes` laid over `straight`: the rectangle's pixels as straight RGBA
-// bytes, row after row. False, with `straight` as it was, when the data is
-// not changes of a rectangle of this size.
-bool apply_changes(const std::string& changes, std::vector<std::uint8_t>& straight, int width, int height);
 
 }  // namespace host::serve

@@ -8,6 +8,12 @@
 // takes to show (from the POST to the first message carrying the clicked
 // gauge's picture of a later frame).
 //
+// A reader holds the pictures it receives unread until the play is over,
+// dropping those a later one covers: laying them over each other as they
+// come stalled a reader's thread (and every reader sharing it) for up to
+// seconds, gaps and late clicks of the bench's own that it then reported
+// as the server's.
+//
 // Bytes, messages and processor time are per second of the scenario at its
 // own pace (its frames over the frame rate), so that a busy machine, which
 // stretches the play, does not thin them out; gaps and click times are wall
@@ -42,6 +48,7 @@ const now = () => performance.timeOrigin + performance.now();  // one clock acro
 const clicksPerRun = 20;
 const clickDeadlineMs = 10000;
 const quietMs = 300;  // a reader this long without a message has everything sent so far
+const maxWaitingBytes = 64 << 20;  // of pictures a reader holds unread
 
 // ---------------------------------------------------------------- PNG ----
 // Enough of PNG to compare what a reader ends with to the server's final
@@ -207,7 +214,7 @@ class Reader {
     Object.assign(this, {
       id, bytes: 0, wireBytes: 0, messages: 0, sizes: [], from: 0, to: 0, lastAt: 0, longestGap: 0,
       counting: false, scenarioFrames: new Set(), finished: false, closed: false, closing: false,
-      lastFrame: -1, pictures: new Map(), lastMessageAt: 0, deflate: false, error: null,
+      lastFrame: -1, pictures: new Map(), waiting: new Map(), waitingBytes: 0, lastMessageAt: 0, deflate: false, error: null,
     });
     this.ws = new WebSocket(`${url.replace(/^http/, 'ws')}api/stream`);
     this.opened = new Promise((resolveOpen, reject) => {
@@ -255,11 +262,34 @@ class Reader {
     });
   }
 
+  // Pictures wait unread (see the header), less those a later one covers.
   keep(pictures) {
     for (const [index, picture] of Object.entries(pictures ?? {})) {
-      if (!this.pictures.has(index)) this.pictures.set(index, new KeptPicture());
-      this.pictures.get(index).receive(picture);
+      const waiting = (this.waiting.get(index) ?? []).filter((older) => {
+        if (!covers(picture, older)) return true;
+        this.waitingBytes -= older.data?.length ?? older.length;
+        return false;
+      });
+      waiting.push(picture);
+      this.waitingBytes += picture.data?.length ?? picture.length;
+      this.waiting.set(index, waiting);
     }
+    if (this.waitingBytes > maxWaitingBytes) this.readAll();
+  }
+
+  // The pictures as the page shows them: what waits, laid over what was read.
+  read(index) {
+    if (!this.pictures.has(index)) this.pictures.set(index, new KeptPicture());
+    for (const picture of this.waiting.get(index) ?? []) {
+      this.pictures.get(index).receive(picture);
+      this.waitingBytes -= picture.data?.length ?? picture.length;
+    }
+    this.waiting.delete(index);
+  }
+
+  readAll() {
+    for (const index of [...this.waiting.keys()]) this.read(index);
+    return this.pictures;
   }
 
   start(at) {
@@ -275,6 +305,7 @@ class Reader {
 
   // Placements whose picture differs from the reference (a fresh hello).
   differences(reference) {
+    this.readAll();
     const differ = [];
     for (const [index, picture] of reference) {
       const mine = this.pictures.get(index);
@@ -304,6 +335,15 @@ class Reader {
       error: this.error,
     };
   }
+}
+
+// Whether `newer` replaces every pixel of `older`: a whole picture, or a
+// rectangle holding the older one.
+function covers(newer, older) {
+  if (typeof newer === 'string') return true;
+  if (typeof older === 'string' || newer.format !== 'png') return false;
+  return newer.x <= older.x && newer.y <= older.y && newer.x + newer.width >= older.x + older.width &&
+    newer.y + newer.height >= older.y + older.height;
 }
 
 function referencePictures(pictures) {
@@ -505,7 +545,7 @@ async function measure(build, clients, options) {
     if (clients > 0) {
       const reference = new Reader(server.url, 'reference');
       await reference.opened;
-      finalPictures = Object.fromEntries([...reference.pictures].map(([i, k]) => [i, k.whole ?? k.patches[0]]));
+      finalPictures = Object.fromEntries([...reference.readAll()].map(([i, k]) => [i, k.whole ?? k.patches[0]]));
       finalFrame = reference.lastFrame;
       reference.close();
     }

@@ -39,7 +39,7 @@ import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { parseArgs } from 'node:util';
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
-import { KeptPicture, covers, referencePictures } from './stream-bench-pictures.mjs';
+import { KeptPicture, covers, referencePictures } from '../tests/web/stream_pictures.mjs';
 
 const require = createRequire(new URL('../tests/web/package.json', import.meta.url));
 const WebSocket = require('ws');

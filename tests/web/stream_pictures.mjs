@@ -1,6 +1,6 @@
-// The stream's pictures as a reader of tools/stream-bench.mjs keeps them:
-// whole PNGs, and rectangles sent as a PNG or as their changed pixels, laid
-// over each other as the page lays them, to compare with the server's.
+// The stream's pictures as a reader keeps them: whole PNGs, and rectangles
+// sent as a PNG or as their changed pixels, laid over each other as the page
+// lays them, to compare with the server's (tools/stream-bench.mjs, the tests).
 import { inflateSync } from 'node:zlib';
 
 // ---------------------------------------------------------------- PNG ----

@@ -2,6 +2,8 @@
 // newest state, merged), and a live server streaming a scenario's start
 // frame by frame, not in a burst after a stall.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -154,6 +156,9 @@ TEST(LiveStream, AnUpdateFollowsEveryFrameAsAScenarioStarts) {
   asio::io_context io;
   websocket::stream<tcp::socket> ws(io);
   asio::connect(ws.next_layer(), tcp::resolver(io).resolve("127.0.0.1", server.port()));
+  // A stream that stops fails the test at the next read instead of holding it.
+  const timeval deadline{.tv_sec = 60, .tv_usec = 0};
+  ::setsockopt(ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
   ws.handshake("127.0.0.1:" + server.port(), "/api/stream");
   beast::flat_buffer buffer;
   const auto next_message = [&] {
@@ -165,7 +170,8 @@ TEST(LiveStream, AnUpdateFollowsEveryFrameAsAScenarioStarts) {
   const std::string name = "airliner/ils_approach.json";
   ASSERT_EQ(server.post("/api/scenario", {{"file", name}})["scenario"]["name"], name);
 
-  // Where the panel is, asked beside the stream so that its reading never waits.
+  // Where the panel is, sampled beside the stream so that its reading never
+  // waits; the pause is the sampling interval, nothing is decided by it.
   std::atomic<long> panel_frame = 0;
   std::atomic<bool> watching = true;
   std::thread poller([&] {

@@ -154,10 +154,9 @@ class Server {
   bool greet(const std::shared_ptr<StreamSession>& s);
   void remove(StreamSession* s) { streams_.erase(s); }
   std::size_t stream_count() const { return streams_.size() + greeting_.size(); }
-  // Rectangles of the current pictures for a client that missed the frames
-  // that drew them: each grown by the changes still being encoded, so that
-  // it covers every update the client is offered before it.
-  void make_cuts(const std::weak_ptr<StreamSession>& s, std::vector<std::pair<std::size_t, PixelBox>> wanted);
+  // The current whole pictures of `placements` for a client that missed
+  // the frames that drew them (see the definition).
+  void make_cuts(const std::weak_ptr<StreamSession>& s, const std::vector<std::size_t>& placements);
 
   // Connections open (requests and streams), and those waiting for a request.
   void opened() { ++connections_; }
@@ -272,16 +271,15 @@ bool Server::greet(const std::shared_ptr<StreamSession>& s) {
 // the cut is being encoded: clients falling behind together cost one
 // encoding per picture, not one each. Jobs run in order, so every update a
 // joining client has received came from a frame drawn before the cut.
-void Server::make_cuts(const std::weak_ptr<StreamSession>& s, std::vector<std::pair<std::size_t, PixelBox>> wanted) {
-  constexpr PixelBox kWhole{0, 0, 1 << 24, 1 << 24};  // clipped to the picture
+void Server::make_cuts(const std::weak_ptr<StreamSession>& s, const std::vector<std::size_t>& placements) {
   FrameUpdate frame{.type = ""};
   std::vector<std::size_t> asked;
-  for (const auto& [placement, box] : wanted) {
+  for (const std::size_t placement : placements) {
     auto [waiters, first] = cut_waiters_.try_emplace(placement);
     waiters->second.push_back(s);
     if (!first) continue;
     asked.push_back(placement);
-    if (auto cut = workbench_.picture_cut(placement, kWhole)) frame.cuts.push_back(std::move(*cut));
+    if (auto cut = workbench_.whole_picture(placement)) frame.cuts.push_back(std::move(*cut));
   }
   if (asked.empty()) return;
   encoder_.encode(std::move(frame), [this, asked](StreamUpdate cuts) {
@@ -502,8 +500,9 @@ void StreamSession::offer(const StreamUpdate& update) {
 }
 
 void StreamSession::ask_cuts() {
-  auto wanted = pending_.wanting_cut();
-  if (!wanted.empty()) server_.make_cuts(weak_from_this(), std::move(wanted));
+  std::vector<std::size_t> placements;
+  for (const auto& wanted : pending_.wanting_cut()) placements.push_back(wanted.first);
+  if (!placements.empty()) server_.make_cuts(weak_from_this(), placements);
 }
 
 void StreamSession::give_cuts(const std::vector<std::size_t>& asked, const PicturePatches& cuts) {

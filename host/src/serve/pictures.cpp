@@ -145,18 +145,15 @@ void PictureTracker::forget_changes() {
 
 std::vector<PictureCut> PictureTracker::whole() const {
   std::vector<PictureCut> out;
-  for (std::size_t i = 0; i < kept_.size(); ++i) {
-    if (kept_[i].picture) out.push_back(copy_box(i, *kept_[i].picture, whole_of(*kept_[i].picture)));
-  }
+  for (std::size_t i = 0; i < kept_.size(); ++i)
+    if (auto cut = whole(i)) out.push_back(std::move(*cut));
   return out;
 }
 
-std::optional<PictureCut> PictureTracker::cut(std::size_t placement, const PixelBox& box) const {
+std::optional<PictureCut> PictureTracker::whole(std::size_t placement) const {
   const Kept& kept = kept_.at(placement);
   if (!kept.picture) return std::nullopt;
-  const PixelBox inside = clipped(box, *kept.picture);
-  if (inside.width <= 0) return std::nullopt;
-  return copy_box(placement, *kept.picture, inside);
+  return copy_box(placement, *kept.picture, whole_of(*kept.picture));
 }
 
 std::string PictureTracker::png(std::size_t placement) const {

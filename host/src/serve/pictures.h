@@ -52,9 +52,8 @@ class PictureTracker {
   void forget_changes();
   // Copies of every drawn picture whole.
   std::vector<PictureCut> whole() const;
-  // A rectangle of a placement's picture (cut to its size); nothing before
-  // the picture is first drawn.
-  std::optional<PictureCut> cut(std::size_t placement, const PixelBox& box) const;
+  // A copy of a placement's picture whole; nothing before it is first drawn.
+  std::optional<PictureCut> whole(std::size_t placement) const;
   // A placement's whole picture as a PNG file; throws RequestError 404
   // when the placement has no picture (its gauge failed to load).
   std::string png(std::size_t placement) const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
 #include "files/code_page.h"
 #include "files/error.h"
@@ -53,16 +54,21 @@ struct Call {
   Clock::time_point now;
 };
 
+// The whole number N of a query `key=N`, if that is all the query is.
+template <typename Number>
+std::optional<Number> whole_number_query(std::string_view query, std::string_view key) {
+  if (!query.starts_with(key)) return std::nullopt;
+  const std::string_view digits = query.substr(key.size());
+  Number n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+  return n;
+}
+
 // `since=N` (or nothing: since 0, everything still kept).
 std::uint64_t since_of(std::string_view query) {
   if (query.empty()) return 0;
-  constexpr std::string_view key = "since=";
-  if (query.starts_with(key)) {
-    const std::string_view digits = query.substr(key.size());
-    std::uint64_t since = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), since);
-    if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty()) return since;
-  }
+  if (const auto since = whole_number_query<std::uint64_t>(query, "since=")) return *since;
   throw RequestError(400, "/api/state takes ?since=N with a whole number N, not ?" + printable_utf8(cut_utf8(query, 40)));
 }
 
@@ -77,13 +83,7 @@ Response background(const Call& c) {
 
 // `placement=N`: a placement's number in the layout.
 std::size_t placement_of(std::string_view query) {
-  constexpr std::string_view key = "placement=";
-  if (query.starts_with(key)) {
-    const std::string_view digits = query.substr(key.size());
-    std::size_t placement = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), placement);
-    if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty()) return placement;
-  }
+  if (const auto placement = whole_number_query<std::size_t>(query, "placement=")) return *placement;
   throw RequestError(400, "/api/picture takes ?placement=N with the placement's number N from the layout, not " +
                               (query.empty() ? std::string("nothing") : "?" + printable_utf8(cut_utf8(query, 40))));
 }

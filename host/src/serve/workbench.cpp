@@ -276,9 +276,9 @@ void Workbench::forget_unsent() {
   status_changed_ = true;  // the first watched frame says where things stand
 }
 
-std::optional<PictureCut> Workbench::picture_cut(std::size_t placement, const PixelBox& box) {
+std::optional<PictureCut> Workbench::whole_picture(std::size_t placement) {
   pictures_->draw(renderer_, *panel_, {.night = night_});
-  return pictures_->cut(placement, box);
+  return pictures_->whole(placement);
 }
 
 std::string Workbench::picture_png(std::size_t placement) {

@@ -86,9 +86,9 @@ class Workbench {
   std::uint64_t hello_generation() const { return hello_generation_; }
   void keep_hello(std::uint64_t generation, std::shared_ptr<const std::string> text);
   json hello();  // the hello as JSON
-  // A rectangle of a placement's current picture, for a client that
-  // missed the frames that drew it.
-  std::optional<PictureCut> picture_cut(std::size_t placement, const PixelBox& box);
+  // A placement's whole current picture, for a client that missed the
+  // frames that drew it.
+  std::optional<PictureCut> whole_picture(std::size_t placement);
   // A placement's whole current picture as a PNG file, drawn on demand.
   std::string picture_png(std::size_t placement);
   json layout();   // windows with their placements, gauges with their areas, variables

@@ -2,45 +2,20 @@
 // hover, click and hold. One window of the panel is shown at a time; the
 // pictures of every window are kept, numbered across the windows.
 import { call } from './api.js';
+import { readChanges } from './picture_changes.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const RENEW_MS = 150;  // a held press is renewed well inside its lease
 
 // A patch {x, y, width, height, format, data: base64}: 'png' is the whole
-// rectangle as a PNG; 'changes' is only its pixels that changed, deflated:
-// runs of kept and changed pixels (counts in LEB128, beginning with kept),
-// then the changed pixels' red, green, blue and alpha bytes, straight.
+// rectangle as a PNG; 'changes' is only its pixels that changed, deflated
+// (picture_changes.js).
 function decodePatch(patch) {
   const bytes = Uint8Array.from(atob(patch.data), (c) => c.charCodeAt(0));
   if (patch.format === 'png') return createImageBitmap(new Blob([bytes], { type: 'image/png' }));
   if (patch.format !== 'changes') return Promise.reject(new Error(`unknown picture format ${patch.format}`));
   const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
-  return new Response(inflated).arrayBuffer().then((raw) => readChanges(new Uint8Array(raw), patch));
-}
-
-// The changed pixels' places in the rectangle and their straight RGBA bytes.
-function readChanges(raw, patch) {
-  let at = 0;
-  const count = () => {
-    let n = 0;
-    for (let shift = 0; at < raw.length; shift += 7) {
-      const byte = raw[at++];
-      n += (byte & 0x7f) * 2 ** shift;
-      if (!(byte & 0x80)) return n;
-    }
-    throw new Error('picture changes cut short');
-  };
-  const runs = count();
-  const places = [];
-  let pixel = 0;
-  for (let r = 0; r < runs; ++r) {
-    const n = count();
-    if (r % 2) for (let i = 0; i < n; ++i) places.push(pixel + i);
-    pixel += n;
-  }
-  if (pixel !== patch.width * patch.height || raw.length - at !== places.length * 4)
-    throw new Error('picture changes do not fit their rectangle');
-  return { places, channels: raw.subarray(at) };
+  return new Response(inflated).arrayBuffer().then((raw) => readChanges(new Uint8Array(raw), patch.width, patch.height));
 }
 
 // Lays a patch over the canvas: a PNG replaces its rectangle (alpha

@@ -2,6 +2,7 @@
 // sent as a PNG or as their changed pixels, laid over each other as the page
 // lays them, to compare with the server's (tools/stream-bench.mjs, the tests).
 import { inflateSync } from 'node:zlib';
+import { readChanges } from '../../web/picture_changes.js';
 
 // ---------------------------------------------------------------- PNG ----
 // Enough of PNG to compare what a reader ends with to the server's final
@@ -67,32 +68,13 @@ function decodePng(bytes) {
   return { width, height, rgba };
 }
 
-// Changes (the pixels of a rectangle that changed: runs of kept and changed
-// pixels in LEB128, then the changed pixels' red, green, blue and alpha
-// bytes, all deflated) laid over a picture.
+// Changes (web/picture_changes.js, deflated) laid over a picture.
 function applyChanges(picture, patch) {
-  const raw = inflateSync(Buffer.from(patch.data, 'base64'));
-  let at = 0;
-  const count = () => {
-    let n = 0;
-    for (let shift = 0; ; shift += 7) {
-      const byte = raw[at++];
-      n += (byte & 0x7f) * 2 ** shift;
-      if (!(byte & 0x80)) return n;
-    }
-  };
-  const runs = count();
-  const places = [];
-  let pixel = 0;
-  for (let r = 0; r < runs; ++r) {
-    const n = count();
-    for (let i = 0; r % 2 && i < n; ++i) places.push(pixel + i);
-    pixel += n;
-  }
+  const { places, channels } = readChanges(inflateSync(Buffer.from(patch.data, 'base64')), patch.width, patch.height);
   const n = places.length;
   for (let i = 0; i < n; ++i) {
     const x = patch.x + (places[i] % patch.width), y = patch.y + Math.floor(places[i] / patch.width);
-    for (let c = 0; c < 4; ++c) picture.rgba[(y * picture.width + x) * 4 + c] = raw[at + c * n + i];
+    for (let c = 0; c < 4; ++c) picture.rgba[(y * picture.width + x) * 4 + c] = channels[c * n + i];
   }
 }
 

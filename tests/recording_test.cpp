@@ -1,6 +1,9 @@
 // A recorded example writes, byte for byte, the frames, animation and
 // picture it wrote before recordings were streamed and unchanged frames
 // were copied (sizes and CRCs in tests/data/recording), and nothing else.
+// A change to the drawing itself (checked against the reference drawing by
+// the fast drawing's tests) changes these bytes: take the listing anew with
+// PANEL_TAKE_RECORDING_LISTING=1 build/bin/recording_test.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +56,10 @@ TEST(Recording, TheColdAndDarkExampleWritesTheSameBytesAsBefore) {
                           "' --modules '" GAUGE_MODULES_DIR "' >/dev/null";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+  if (std::getenv("PANEL_TAKE_RECORDING_LISTING")) {
+    std::ofstream listing(fs::path(TEST_DATA_DIR) / "recording" / "cold_and_dark.crc");
+    for (const auto& [name, size_crc] : listing_of(out / "out")) listing << name << ' ' << size_crc << '\n';
+  }
   const Listing want = expected("cold_and_dark");
   ASSERT_GT(want.size(), 50u);
   EXPECT_EQ(listing_of(out / "out"), want);

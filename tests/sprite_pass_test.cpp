@@ -139,6 +139,30 @@ TEST_P(SpritePass, MatchesCairoWithASparseTexture) {
   EXPECT_LE(difference_from_cairo(images, GetParam()), 2) << GetParam().label;
 }
 
+// The largest channel difference between the pass with no window (a
+// needle) and cairo painting the same turned texture.
+int needle_difference_from_cairo(const host::ImageSet& images, const Place& p) {
+  cairo_surface_t* texture = images.surface(kTexture);
+
+  Canvas ours;
+  const host::DeviceClip clip = ours.enter(p);
+  if (!host::composite_turned(ours.cr, texture, texture_to_device(ours.cr, p), clip)) return 256;
+
+  Canvas theirs;
+  theirs.enter(p);
+  const cairo_matrix_t placed = texture_to_device(theirs.cr, p);
+  cairo_set_matrix(theirs.cr, &placed);
+  cairo_set_source_surface(theirs.cr, texture, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(theirs.cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(theirs.cr);
+  return largest_difference(ours, theirs);
+}
+
+TEST_P(SpritePass, WithNoWindowMatchesCairoPaintingTheTurnedTexture) {
+  EXPECT_LE(needle_difference_from_cairo(sample_images(), GetParam()), 2) << GetParam().label;
+  EXPECT_LE(needle_difference_from_cairo(sample_images(true), GetParam()), 2) << GetParam().label;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Places, SpritePass,
     testing::Values(Place{"level, whole pixels", 1, 10, 8, 0, 0}, Place{"turned 17 degrees", 1, 10, 8, 17, 0},
@@ -174,6 +198,10 @@ TEST(SpritePassRefuses, TargetsItCannotWriteDirectly) {
     EXPECT_FALSE(host::composite_sprite(canvas.cr, texture, texture_to_device(canvas.cr, level), images, clip,
                                         kWindow, kAt))
         << c.label;
+    // A needle has no window to place, so a turned gauge is no bar to it.
+    if (!c.turned_gauge) {
+      EXPECT_FALSE(host::composite_turned(canvas.cr, texture, texture_to_device(canvas.cr, level), clip)) << c.label;
+    }
     if (c.in_group) cairo_pattern_destroy(cairo_pop_group(canvas.cr));
     EXPECT_EQ(canvas.pixel(50, 40), before) << c.label;
   }
@@ -186,6 +214,8 @@ TEST(SpritePassRefuses, TargetsItCannotWriteDirectly) {
     const host::DeviceClip clip = canvas.enter(place);
     EXPECT_FALSE(host::composite_sprite(canvas.cr, texture, texture_to_device(canvas.cr, place), images, clip, window, kAt))
         << label;
+    // A needle slid out of sight has nothing to draw, by either way.
+    if (window == kWindow) host::composite_turned(canvas.cr, texture, texture_to_device(canvas.cr, place), clip);
     EXPECT_EQ(canvas.pixel(50, 40), before) << label;
   }
 }

@@ -43,7 +43,7 @@ bool finite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-void draw_needle(cairo_t* cr, const ElementState& s, const ImageSet& images) {
+void draw_needle(cairo_t* cr, const ElementState& s, const ImageSet& images, const RenderOptions& options) {
   auto* n = reinterpret_cast<const ELEMENT_NEEDLE*>(s.element);
   cairo_surface_t* image = images.surface(n->header.resource_id);
   if (!image || !n->nonlinearity_table || n->nonlinearity_count == 0 || !finite({s.value})) return;
@@ -55,9 +55,14 @@ void draw_needle(cairo_t* cr, const ElementState& s, const ImageSet& images) {
   cairo_translate(cr, at.x, at.y);
   cairo_rotate(cr, radians(turn));
   cairo_translate(cr, -n->header.offset.x, -n->header.offset.y);
-  cairo_set_source_surface(cr, image, 0, 0);
-  set_filter(cr, n->header.image_flags);
-  cairo_paint(cr);
+  cairo_matrix_t texture_to_device;
+  cairo_get_matrix(cr, &texture_to_device);
+  if (!(options.mode == DrawMode::fast && (n->header.image_flags & kImageBilinear) && options.known_clip &&
+        composite_turned(cr, image, texture_to_device, *options.known_clip))) {
+    cairo_set_source_surface(cr, image, 0, 0);
+    set_filter(cr, n->header.image_flags);
+    cairo_paint(cr);
+  }
   cairo_restore(cr);
 }
 
@@ -247,7 +252,7 @@ void draw_element(cairo_t* cr, const ElementState& s, const ImageSet& images, co
       paint_image(cr, images.surface(h->resource_id), h->position.x, h->position.y, h->image_flags);
       break;
     case kNeedle:
-      draw_needle(cr, s, images);
+      draw_needle(cr, s, images, options);
       break;
     case kString:
       draw_string(cr, s, images, gauge);

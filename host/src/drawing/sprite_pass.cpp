@@ -61,12 +61,16 @@ struct ClearBlocks {
 
 // Derived data kept with a surface whose pixels never change (a texture, a
 // window's area on the device), made when first asked for.
+// One key per kind of derived data, whoever asks for it.
+template <class Derived>
+const cairo_user_data_key_t kept_key{};
+
 template <class Derived>
 const Derived& kept_with(cairo_surface_t* surface, const auto& make) {
-  static const cairo_user_data_key_t key{};
-  if (auto* kept = static_cast<const Derived*>(cairo_surface_get_user_data(surface, &key))) return *kept;
+  const cairo_user_data_key_t* key = &kept_key<Derived>;
+  if (auto* kept = static_cast<const Derived*>(cairo_surface_get_user_data(surface, key))) return *kept;
   auto* made = new Derived(make());
-  if (cairo_surface_set_user_data(surface, &key, made, [](void* p) { delete static_cast<Derived*>(p); }) !=
+  if (cairo_surface_set_user_data(surface, key, made, [](void* p) { delete static_cast<Derived*>(p); }) !=
       CAIRO_STATUS_SUCCESS) {
     delete made;
     throw std::bad_alloc();
@@ -139,7 +143,7 @@ inline std::uint32_t blend(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl,
 
 // Bilinear sample at 16.16 texture coordinates already moved back by half a
 // pixel, as pixman samples.
-inline std::uint32_t bilinear(const Texture& t, std::int32_t u, std::int32_t v) {
+[[gnu::always_inline]] inline std::uint32_t bilinear(const Texture& t, std::int32_t u, std::int32_t v) {
   const int x = u >> 16, y = v >> 16;
   std::uint32_t tl, tr, bl, br;
   if (x >= 0 && y >= 0 && x + 1 < t.width && y + 1 < t.height) {
@@ -160,33 +164,42 @@ std::uint32_t coverage(int i, double from, double to) {
   return static_cast<std::uint32_t>(std::lround(inside * 255));
 }
 
-}  // namespace
+// Where a turned texture may show on the device: the window's area (its
+// near-black pixels, with the rows' spans where it is not 0), or, with no
+// window, every pixel of [left, right) x [top, bottom).
+struct ShowingArea {
+  const unsigned char* mask = nullptr;
+  int mask_stride = 0;
+  const MaskRows* rows = nullptr;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
 
-bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_t& texture_to_device,
-                      const ImageSet& images, const DeviceClip& clip, std::int32_t window, gauge::PIXPOINT at) {
+// The target's pixels, when our own pass may write them: a plain ARGB32
+// image, not a group, with no device offset.
+cairo_surface_t* writable_target(cairo_t* cr, cairo_surface_t* texture) {
   cairo_surface_t* target = cairo_get_group_target(cr);
   if (target != cairo_get_target(cr) || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
       cairo_surface_get_type(texture) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(texture) != CAIRO_FORMAT_ARGB32)
-    return false;
+    return nullptr;
   double offset_x = 0, offset_y = 0;
   cairo_surface_get_device_offset(target, &offset_x, &offset_y);
-  cairo_matrix_t gauge_to_device;
-  cairo_get_matrix(cr, &gauge_to_device);
-  if (offset_x != 0 || offset_y != 0 || gauge_to_device.xy != 0 || gauge_to_device.yx != 0) return false;
-  cairo_matrix_t device_to_texture = texture_to_device;
-  if (cairo_matrix_invert(&device_to_texture) != CAIRO_STATUS_SUCCESS) return false;
-  const ImageSet::DeviceMask area = images.window_mask_on_device(window, gauge_to_device, at);
-  if (!area.alpha) return false;
+  return offset_x == 0 && offset_y == 0 ? target : nullptr;
+}
 
-  // The device pixels to visit: the window's area, inside the clip and the target.
+// The texture sampled bilinearly over the area's pixels inside the clip and
+// the target, OVER the target. False, having drawn nothing, when the
+// texture lies beyond the reach of fixed-point steps. Made apart for a
+// window and for none, so that the pixel loop asks nothing it need not.
+template <bool kThroughWindow>
+bool composite(cairo_surface_t* target, cairo_surface_t* texture, const cairo_matrix_t& device_to_texture,
+               const ShowingArea& area, const DeviceClip& clip) {
   const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-  const int area_w = cairo_image_surface_get_width(area.alpha), area_h = cairo_image_surface_get_height(area.alpha);
   const int left = std::max({area.left, static_cast<int>(std::floor(clip.x0)), 0});
   const int top = std::max({area.top, static_cast<int>(std::floor(clip.y0)), 0});
-  const int right = std::min({area.left + area_w, static_cast<int>(std::ceil(clip.x1)), width});
-  const int bottom = std::min({area.top + area_h, static_cast<int>(std::ceil(clip.y1)), height});
+  const int right = std::min({area.right, static_cast<int>(std::ceil(clip.x1)), width});
+  const int bottom = std::min({area.bottom, static_cast<int>(std::ceil(clip.y1)), height});
   if (left >= right || top >= bottom) return true;
 
   // Texture coordinates are stepped in 16.16 fixed point; a texture slid or
@@ -205,26 +218,30 @@ bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_
                        cairo_image_surface_get_width(texture), cairo_image_surface_get_height(texture),
                        cairo_image_surface_get_stride(texture) / 4};
   const ClearBlocks& blocks = kept_with<ClearBlocks>(texture, [&] { return ClearBlocks(source); });
-  const MaskRows& mask_rows = kept_with<MaskRows>(area.alpha, [&] { return MaskRows(area.alpha); });
   unsigned char* out = cairo_image_surface_get_data(target);
   const int out_stride = cairo_image_surface_get_stride(target);
-  const unsigned char* mask = cairo_image_surface_get_data(area.alpha);
-  const int mask_stride = cairo_image_surface_get_stride(area.alpha);
   const std::uint32_t left_cover = coverage(left, clip.x0, clip.x1),
                       right_cover = coverage(right - 1, clip.x0, clip.x1);
   const auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 65536.0)); };
   const std::int32_t du = fixed(device_to_texture.xx), dv = fixed(device_to_texture.yx);
+  // Held apart from `area`, which the writes to the target could otherwise alias.
+  const unsigned char* const mask = area.mask;
+  const int mask_stride = area.mask_stride, area_left = area.left, area_top = area.top;
 
   for (int y = top; y < bottom; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * out_stride);
-    const unsigned char* mask_row = mask + static_cast<std::ptrdiff_t>(y - area.top) * mask_stride;
+    const unsigned char* mask_row =
+        kThroughWindow ? mask + static_cast<std::ptrdiff_t>(y - area_top) * mask_stride : nullptr;
     // The texture point under the first pixel's centre, half a pixel back for the bilinear corners.
     double u0 = left + 0.5, v0 = y + 0.5;
     cairo_matrix_transform_point(&device_to_texture, &u0, &v0);
     const std::int32_t row_u = fixed(u0 - 0.5), row_v = fixed(v0 - 0.5);
-    // Only where the window's area is and the texture is not clear.
-    const auto [mask_first, mask_end] = mask_rows.spans[y - area.top];
-    int from = std::max(0, area.left + mask_first - left), to = std::min(right, area.left + mask_end) - left;
+    // Only where the area is and the texture is not clear.
+    int from = 0, to = right - left;
+    if constexpr (kThroughWindow) {
+      const auto [mask_first, mask_end] = area.rows->spans[y - area_top];
+      from = std::max(0, area_left + mask_first - left), to = std::min(right, area_left + mask_end) - left;
+    }
     narrow(row_u, du, std::int64_t{blocks.left} << 16, std::int64_t{blocks.right + 1} << 16, from, to);
     narrow(row_v, dv, std::int64_t{blocks.top} << 16, std::int64_t{blocks.bottom + 1} << 16, from, to);
     if (from >= to) continue;
@@ -233,7 +250,7 @@ bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_
     std::int32_t v = static_cast<std::int32_t>(row_v + std::int64_t{from} * dv);
     const std::uint32_t row_cover = y == top || y == bottom - 1 ? coverage(y, clip.y0, clip.y1) : 0xFF;
     for (int x = left + from; x < left + to; ++x, u += du, v += dv) {
-      std::uint32_t m = mask_row[x - area.left];
+      std::uint32_t m = kThroughWindow ? mask_row[x - area_left] : 0xFF;
       if (m == 0 || !blocks.may_show(source, u >> 16, v >> 16)) continue;
       if (row_cover != 0xFF || x == left || x == right - 1) {
         const std::uint32_t cover = x == left ? left_cover : x == right - 1 ? right_cover : 0xFF;
@@ -247,6 +264,56 @@ bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_
   }
   cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
   return true;
+}
+
+}  // namespace
+
+bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_t& texture_to_device,
+                      const ImageSet& images, const DeviceClip& clip, std::int32_t window, gauge::PIXPOINT at) {
+  cairo_surface_t* target = writable_target(cr, texture);
+  if (!target) return false;
+  cairo_matrix_t gauge_to_device;
+  cairo_get_matrix(cr, &gauge_to_device);
+  if (gauge_to_device.xy != 0 || gauge_to_device.yx != 0) return false;
+  cairo_matrix_t device_to_texture = texture_to_device;
+  if (cairo_matrix_invert(&device_to_texture) != CAIRO_STATUS_SUCCESS) return false;
+  const ImageSet::DeviceMask window_area = images.window_mask_on_device(window, gauge_to_device, at);
+  if (!window_area.alpha) return false;
+  const ShowingArea area{
+      .mask = cairo_image_surface_get_data(window_area.alpha),
+      .mask_stride = cairo_image_surface_get_stride(window_area.alpha),
+      .rows = &kept_with<MaskRows>(window_area.alpha, [&] { return MaskRows(window_area.alpha); }),
+      .left = window_area.left,
+      .top = window_area.top,
+      .right = window_area.left + cairo_image_surface_get_width(window_area.alpha),
+      .bottom = window_area.top + cairo_image_surface_get_height(window_area.alpha)};
+  return composite<true>(target, texture, device_to_texture, area, clip);
+}
+
+bool composite_turned(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_t& texture_to_device,
+                      const DeviceClip& clip) {
+  cairo_surface_t* target = writable_target(cr, texture);
+  if (!target) return false;
+  cairo_matrix_t device_to_texture = texture_to_device;
+  if (cairo_matrix_invert(&device_to_texture) != CAIRO_STATUS_SUCCESS) return false;
+  // Every device pixel whose bilinear sample may read a texel: the
+  // texture's rectangle grown by a texel all round, on the device.
+  const double w = cairo_image_surface_get_width(texture), h = cairo_image_surface_get_height(texture);
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  for (const double u : {-1.0, w + 1})
+    for (const double v : {-1.0, h + 1}) {
+      double x = u, y = v;
+      cairo_matrix_transform_point(&texture_to_device, &x, &y);
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  // Beyond any target (a wild value): nothing to draw, and nothing to round.
+  constexpr double kBeyond = 1 << 24;
+  if (!(x0 < kBeyond && y0 < kBeyond && x1 > -kBeyond && y1 > -kBeyond)) return true;
+  const ShowingArea area{.left = static_cast<int>(std::floor(std::max(x0, -kBeyond))),
+                         .top = static_cast<int>(std::floor(std::max(y0, -kBeyond))),
+                         .right = static_cast<int>(std::ceil(std::min(x1, kBeyond))),
+                         .bottom = static_cast<int>(std::ceil(std::min(y1, kBeyond)))};
+  return composite<false>(target, texture, device_to_texture, area, clip);
 }
 
 }  // namespace host

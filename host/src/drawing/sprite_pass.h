@@ -1,11 +1,13 @@
-// A sprite's turned texture composited through its window in one pass of
-// our own over the device pixels the window covers: bilinear sampling as
-// pixman does it, the window's area as cairo samples it (made once per
-// place, see ImageSet::window_mask_on_device), and OVER. Cairo's general
-// path for a turned, filtered source through a mask costs several times
-// more per pixel. Only the stretches of each row where the window's area is
-// and the texture is not clear are sampled (a card is mostly clear between
-// its marks): blocks of 4x4 clear texels are passed over unread.
+// A turned texture composited in one pass of our own: a sprite's through
+// its window, over the device pixels the window covers, or a needle's with
+// no window. Bilinear sampling as pixman does it, the window's area as
+// cairo samples it (made once per place, see
+// ImageSet::window_mask_on_device), and OVER. Cairo's general path for a
+// turned, filtered source costs several times more per pixel, and reads
+// every pixel of the turned texture's box. Only the stretches of each row
+// where the window's area is and the texture is not clear are sampled (a
+// card is mostly clear between its marks, a needle's box around it): blocks
+// of 4x4 clear texels are passed over unread.
 #pragma once
 
 #include <cairo.h>
@@ -23,5 +25,11 @@ namespace host {
 // drawn nothing, and the caller draws with cairo.
 bool composite_sprite(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_t& texture_to_device,
                       const ImageSet& images, const DeviceClip& clip, std::int32_t window, gauge::PIXPOINT at);
+
+// A needle: the texture turned and placed by `texture_to_device`, OVER the
+// target inside `clip`, as cairo paints it with a bilinear filter. The same
+// targets are refused, and the same wild places, as for a sprite.
+bool composite_turned(cairo_t* cr, cairo_surface_t* texture, const cairo_matrix_t& texture_to_device,
+                      const DeviceClip& clip);
 
 }  // namespace host

@@ -20,7 +20,6 @@
 
 namespace {
 
-using host::PixelBox;
 using host::serve::json;
 using host::serve::PendingUpdate;
 using host::serve::PicturePatch;
@@ -62,15 +61,11 @@ TEST(PendingUpdate, AClientBehindGetsTheNewestStateInOneMessage) {
   EXPECT_EQ(message["pictures"]["1"]["data"], "old");
 }
 
-TEST(PendingUpdate, RectanglesThatDoNotNestWaitForOneCoveringBoth) {
+TEST(PendingUpdate, RectanglesThatDoNotNestWaitForTheWholePicture) {
   PendingUpdate pending;
   pending.add(update({{"status", {{"frame", 1}}}}, {{0, patch(0, 0, 10, 10, "left")}, {1, patch(0, 0, 2, 2, "other")}}));
   pending.add(update({{"status", {{"frame", 2}}}}, {{0, patch(30, 5, 10, 10, "right")}}));
-  const auto wanted = pending.wanting_cut();
-  ASSERT_EQ(wanted.size(), 1u);
-  EXPECT_EQ(wanted[0].first, 0u);
-  const PixelBox box = wanted[0].second;
-  EXPECT_EQ(std::tie(box.x, box.y, box.width, box.height), std::make_tuple(0, 0, 40, 15));
+  EXPECT_EQ(pending.wanting_cut(), std::vector<std::size_t>{0});
   // While the cut is made, the rest goes; later changes of the placement are in the cut.
   pending.add(update({}, {{0, patch(2, 2, 3, 3, "in the cut")}}));
   EXPECT_TRUE(pending.wanting_cut().empty());
@@ -78,9 +73,9 @@ TEST(PendingUpdate, RectanglesThatDoNotNestWaitForOneCoveringBoth) {
   EXPECT_FALSE(first["pictures"].contains("0"));
   EXPECT_EQ(first["pictures"]["1"]["data"], "other");
   EXPECT_FALSE(pending.ready());
-  pending.give_cut(0, patch(0, 0, 40, 15, "both"));
+  pending.give_cut(0, patch(0, 0, 60, 40, "whole"));
   ASSERT_TRUE(pending.ready());
-  EXPECT_EQ(json::parse(pending.take())["pictures"]["0"]["data"], "both");
+  EXPECT_EQ(json::parse(pending.take())["pictures"]["0"]["data"], "whole");
   EXPECT_TRUE(pending.empty());
 }
 
@@ -92,9 +87,7 @@ TEST(PendingUpdate, ChangesWaitForACutInsteadOfReplacingWhatIsPending) {
   PicturePatch changes = patch(0, 0, 40, 40, "second");
   changes.changes = true;
   pending.add(update({}, {{0, changes}}));
-  const auto wanted = pending.wanting_cut();
-  ASSERT_EQ(wanted.size(), 1u);
-  EXPECT_EQ(wanted[0].second.width, 40);
+  EXPECT_EQ(pending.wanting_cut(), std::vector<std::size_t>{0});
   pending.give_cut(0, patch(0, 0, 40, 40, "whole"));
   EXPECT_EQ(json::parse(pending.take())["pictures"]["0"]["format"], "png");
 }

@@ -500,8 +500,7 @@ void StreamSession::offer(const StreamUpdate& update) {
 }
 
 void StreamSession::ask_cuts() {
-  std::vector<std::size_t> placements;
-  for (const auto& wanted : pending_.wanting_cut()) placements.push_back(wanted.first);
+  const std::vector<std::size_t> placements = pending_.wanting_cut();
   if (!placements.empty()) server_.make_cuts(weak_from_this(), placements);
 }
 

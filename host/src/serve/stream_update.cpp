@@ -151,10 +151,9 @@ StreamUpdate encode_update(FrameUpdate&& frame) {
 void PendingUpdate::add(const StreamUpdate& update) {
   merge_rest(rest_, update.rest);
   for (const auto& [placement, patch] : update.pictures) {
-    const auto [it, fresh] = pictures_.try_emplace(placement, Picture{patch, patch.box});
+    const auto [it, fresh] = pictures_.try_emplace(placement, Picture{patch});
     Picture& p = it->second;
     if (fresh || p.asked) continue;  // a cut being made covers it
-    p.box = box_union(p.box, patch.box);
     if (!p.wanting && !patch.changes && box_contains(patch.box, p.patch.box))
       p.patch = patch;
     else
@@ -162,21 +161,21 @@ void PendingUpdate::add(const StreamUpdate& update) {
   }
 }
 
-std::vector<std::pair<std::size_t, PixelBox>> PendingUpdate::wanting_cut() {
-  std::vector<std::pair<std::size_t, PixelBox>> out;
+std::vector<std::size_t> PendingUpdate::wanting_cut() {
+  std::vector<std::size_t> out;
   for (auto& [placement, p] : pictures_)
     if (p.wanting) {
       p.wanting = false;
       p.asked = true;
       p.patch = {};
-      out.emplace_back(placement, p.box);
+      out.push_back(placement);
     }
   return out;
 }
 
 void PendingUpdate::give_cut(std::size_t placement, std::optional<PicturePatch> patch) {
   if (patch)
-    pictures_[placement] = Picture{*patch, patch->box};
+    pictures_[placement] = Picture{*patch};
   else
     pictures_.erase(placement);
 }

@@ -80,15 +80,15 @@ class PendingUpdate {
   bool empty() const { return pictures_.empty() && rest_.empty(); }
   // A later update. A placement whose pending rectangle the new one does
   // not replace (it is not a whole rectangle holding the pending one)
-  // needs a new rectangle covering both (see wanting_cut; the
-  // server cuts the whole picture, shared by every client that wants it).
+  // needs the placement's whole picture instead (see wanting_cut; the
+  // server cuts it once for every client that wants it).
   void add(const StreamUpdate& update);
-  // Placements waiting for such a rectangle, with the box it must cover;
-  // each is asked for once, and its patch arrives through give_cut.
-  std::vector<std::pair<std::size_t, PixelBox>> wanting_cut();
-  // The rectangle asked for, drawn from the pictures as they were after
-  // every update added so far: it replaces what was pending (nothing: the
-  // picture is gone, and so is what was pending of it).
+  // Placements waiting for their whole picture; each is asked for once,
+  // and its patch arrives through give_cut.
+  std::vector<std::size_t> wanting_cut();
+  // The whole picture asked for, drawn as it was after every update added
+  // so far: it replaces what was pending (nothing: the picture is gone,
+  // and so is what was pending of it).
   void give_cut(std::size_t placement, std::optional<PicturePatch> patch);
   // Whether there is something to send now (a placement waiting for its
   // cut waits, the rest goes).
@@ -101,8 +101,7 @@ class PendingUpdate {
  private:
   struct Picture {
     PicturePatch patch;     // valid unless `wanting` or `asked`
-    PixelBox box;           // what the pending changes cover
-    bool wanting = false;   // needs a cut covering `box`
+    bool wanting = false;   // needs the whole picture
     bool asked = false;     // the cut is being made
   };
   std::map<std::size_t, Picture> pictures_;

@@ -50,12 +50,21 @@ struct ClearBlocks {
           for (const int bx : {x >> kShift, (x + 1) >> kShift}) shows[by * columns + bx] = 1;
       }
   }
+};
+
+// The blocks as read in the pixel loop, held by value so that the writes to
+// the target cannot alias them.
+struct BlockLookup {
+  const std::uint8_t* shows;
+  int columns;
+  unsigned width, height;  // of the texture
+  BlockLookup(const ClearBlocks& b, const Texture& t)
+      : shows(b.shows.data()), columns(b.columns), width(static_cast<unsigned>(t.width)),
+        height(static_cast<unsigned>(t.height)) {}
   // False when the sample whose top-left corner is (x, y) is surely clear.
-  bool may_show(const Texture& t, int x, int y) const {
-    if (static_cast<unsigned>(x + 1) > static_cast<unsigned>(t.width) ||
-        static_cast<unsigned>(y + 1) > static_cast<unsigned>(t.height))
-      return false;
-    return shows[((y + 1) >> kShift) * columns + ((x + 1) >> kShift)] != 0;
+  bool may_show(int x, int y) const {
+    if (static_cast<unsigned>(x + 1) > width || static_cast<unsigned>(y + 1) > height) return false;
+    return shows[((y + 1) >> ClearBlocks::kShift) * columns + ((x + 1) >> ClearBlocks::kShift)] != 0;
   }
 };
 
@@ -227,6 +236,7 @@ bool composite(cairo_surface_t* target, cairo_surface_t* texture, const cairo_ma
   // Held apart from `area`, which the writes to the target could otherwise alias.
   const unsigned char* const mask = area.mask;
   const int mask_stride = area.mask_stride, area_left = area.left, area_top = area.top;
+  const BlockLookup lookup(blocks, source);
 
   for (int y = top; y < bottom; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * out_stride);
@@ -249,9 +259,9 @@ bool composite(cairo_surface_t* target, cairo_surface_t* texture, const cairo_ma
     std::int32_t u = static_cast<std::int32_t>(row_u + std::int64_t{from} * du);
     std::int32_t v = static_cast<std::int32_t>(row_v + std::int64_t{from} * dv);
     const std::uint32_t row_cover = y == top || y == bottom - 1 ? coverage(y, clip.y0, clip.y1) : 0xFF;
-    for (int x = left + from; x < left + to; ++x, u += du, v += dv) {
+    for (int x = left + from, end = left + to; x < end; ++x, u += du, v += dv) {
       std::uint32_t m = kThroughWindow ? mask_row[x - area_left] : 0xFF;
-      if (m == 0 || !blocks.may_show(source, u >> 16, v >> 16)) continue;
+      if (m == 0 || !lookup.may_show(u >> 16, v >> 16)) continue;
       if (row_cover != 0xFF || x == left || x == right - 1) {
         const std::uint32_t cover = x == left ? left_cover : x == right - 1 ? right_cover : 0xFF;
         if ((cover & row_cover) != 0xFF) m = times_alpha(m, times_alpha(cover, row_cover) & 0xFF) & 0xFF;

@@ -39,6 +39,12 @@ void paint_image(cairo_t* cr, cairo_surface_t* image, double x, double y, UINT32
   cairo_paint(cr);
 }
 
+// The clip within which our own one-pass compositing may draw a turned
+// image with these flags, or nothing when cairo draws it.
+const DeviceClip* one_pass_clip(const RenderOptions& options, UINT32 flags) {
+  return options.mode == DrawMode::fast && (flags & kImageBilinear) ? options.known_clip : nullptr;
+}
+
 bool finite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
@@ -57,8 +63,8 @@ void draw_needle(cairo_t* cr, const ElementState& s, const ImageSet& images, con
   cairo_translate(cr, -n->header.offset.x, -n->header.offset.y);
   cairo_matrix_t texture_to_device;
   cairo_get_matrix(cr, &texture_to_device);
-  if (!(options.mode == DrawMode::fast && (n->header.image_flags & kImageBilinear) && options.known_clip &&
-        composite_turned(cr, image, texture_to_device, *options.known_clip))) {
+  const DeviceClip* clip = one_pass_clip(options, n->header.image_flags);
+  if (!(clip && composite_turned(cr, image, texture_to_device, *clip))) {
     cairo_set_source_surface(cr, image, 0, 0);
     set_filter(cr, n->header.image_flags);
     cairo_paint(cr);
@@ -220,8 +226,8 @@ void draw_sprite(cairo_t* cr, const ElementState& s, const ImageSet& images, con
     place_texture(cr, e, s);
     cairo_get_matrix(cr, &texture_to_device);
     cairo_set_matrix(cr, &gauge_space);
-    if ((e->header.image_flags & kImageBilinear) && options.known_clip &&
-        composite_sprite(cr, texture, texture_to_device, images, *options.known_clip, window, e->header.position)) {
+    const DeviceClip* clip = one_pass_clip(options, e->header.image_flags);
+    if (clip && composite_sprite(cr, texture, texture_to_device, images, *clip, window, e->header.position)) {
       paint_window_marks(cr, images, window, e->header.position, e->header.image_flags);
       cairo_restore(cr);
       return;

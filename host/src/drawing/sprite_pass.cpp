@@ -68,12 +68,12 @@ struct BlockLookup {
   }
 };
 
-// Derived data kept with a surface whose pixels never change (a texture, a
-// window's area on the device), made when first asked for.
 // One key per kind of derived data, whoever asks for it.
 template <class Derived>
 const cairo_user_data_key_t kept_key{};
 
+// Derived data kept with a surface whose pixels never change (a texture, a
+// window's area on the device), made when first asked for.
 template <class Derived>
 const Derived& kept_with(cairo_surface_t* surface, const auto& make) {
   const cairo_user_data_key_t* key = &kept_key<Derived>;

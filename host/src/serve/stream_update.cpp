@@ -115,7 +115,8 @@ std::string cut_png(const PictureCut& cut) {
 }
 
 PicturePatch encode_cut(const PictureCut& cut) {
-  if (auto changes = encode_changes(cut.before, cut.pixels)) return {cut.box, std::make_shared<const std::string>(base64(*changes)), true};
+  if (auto changes = encode_changes(cut.before, cut.pixels))
+    return {cut.box, std::make_shared<const std::string>(base64(*changes)), /*changes=*/true};
   return {cut.box, std::make_shared<const std::string>(base64(cut_png(cut)))};
 }
 
